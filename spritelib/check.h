@@ -1,0 +1,80 @@
+/* The library's check forms.  Private to spritelib: not part of its API.
+ *
+ * Order is fixed: log first, then store the code, then return (or exit).
+ * The condition text is the stringified expression, so write each condition
+ * exactly as it must appear in the log line.
+ */
+#ifndef SPRITELIB_CHECK_H
+#define SPRITELIB_CHECK_H
+
+#include "general.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The source file's own name, without any directory: build paths must never
+ * reach a message. */
+const char *c16_source_name(const char *path);
+
+/* Fatal check and unreachable branch: ERROR line, then exit status 1. */
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void c16_fail_fatal(const char *path, int line, const char *func, const char *cond);
+
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void c16_fail_unreachable(const char *path, int line, const char *func);
+
+/* Precondition failure: CRITICAL line.  The caller stores the code. */
+void c16_fail_check(const char *path, int line, const char *func, const char *cond);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* Precondition check returning val. */
+#define c16_return_val_if_fail(expr, code, val)                                   \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_check(__FILE__, __LINE__, __func__, #expr);                  \
+            c16_ERR = (code);                                                     \
+            return val;                                                           \
+        }                                                                         \
+    } while (0)
+
+/* Precondition check of an operation that returns nothing. */
+#define c16_return_if_fail(expr, code) c16_return_val_if_fail(expr, code, )
+
+/* Same as c16_return_val_if_fail with a condition text given explicitly, for
+ * the few conditions whose logged text is not the code's own spelling. */
+#define c16_return_val_if_fail_text(expr, text, code, val)                        \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_check(__FILE__, __LINE__, __func__, text);                   \
+            c16_ERR = (code);                                                     \
+            return val;                                                           \
+        }                                                                         \
+    } while (0)
+
+/* Fatal check: allocations and internal invariants only, never bad input. */
+#define c16_assert(expr)                                                          \
+    do {                                                                          \
+        if (!(expr))                                                              \
+            c16_fail_fatal(__FILE__, __LINE__, __func__, #expr);                  \
+    } while (0)
+
+#define c16_assert_text(expr, text)                                               \
+    do {                                                                          \
+        if (!(expr))                                                              \
+            c16_fail_fatal(__FILE__, __LINE__, __func__, text);                   \
+    } while (0)
+
+#define c16_assert_not_reached() c16_fail_unreachable(__FILE__, __LINE__, __func__)
+
+/* Warning: a plain text, no code stored, the work goes on. */
+#define c16_warning(text) c16_log(C16_LOG_WARNING, "%s", text)
+
+#endif

@@ -1,0 +1,73 @@
+#include "general.h"
+#include "check.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int32_t c16_ERR = 0;
+
+static const char *const log_prefixes[] = {
+    "** MESSAGE ** ",
+    "** WARNING ** ",
+    "** CRITICAL ** ",
+    "** ERROR ** ",
+};
+
+void c16_log(unsigned int level, const char *format, ...)
+{
+    if (level <= C16_LOG_ERROR)
+        fputs(log_prefixes[level], stderr);
+    va_list ap;
+    va_start(ap, format);
+    vfprintf(stderr, format, ap);
+    va_end(ap);
+    fputc('\n', stderr);
+}
+
+void c16_clean_up(const char *spec, ...)
+{
+    if (spec == NULL)
+        return;
+    va_list ap;
+    va_start(ap, spec);
+    while (*spec == ' ')
+        spec++;
+    for (; *spec != '\0'; spec++) {
+        if (*spec == 'p')
+            free(va_arg(ap, void *));
+        else if (*spec == 'f')
+            fclose(va_arg(ap, FILE *));
+    }
+    va_end(ap);
+}
+
+const char *c16_source_name(const char *path)
+{
+    const char *name = path;
+    for (const char *p = path; *p != '\0'; p++)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return name;
+}
+
+void c16_fail_check(const char *path, int line, const char *func, const char *cond)
+{
+    c16_log(C16_LOG_CRITICAL, "file %s: line %d (%s): assertion '%s' failed!",
+            c16_source_name(path), line, func, cond);
+}
+
+void c16_fail_fatal(const char *path, int line, const char *func, const char *cond)
+{
+    c16_log(C16_LOG_ERROR, "file %s: line %d (%s): assertion '%s' failed!",
+            c16_source_name(path), line, func, cond);
+    exit(1);
+}
+
+void c16_fail_unreachable(const char *path, int line, const char *func)
+{
+    c16_log(C16_LOG_ERROR, "file %s: line %d (%s): This point should never be reached!",
+            c16_source_name(path), line, func);
+    exit(1);
+}

@@ -1,0 +1,56 @@
+/* Error state and log of the sprite library.
+ *
+ * Every operation stores its outcome in c16_ERR (C16_ERR_NONE on success) and
+ * writes one line on stderr for every check that fails.  Callers that must
+ * tell a failure from a legitimate 0 or NULL read c16_ERR right after the call.
+ */
+#ifndef SPRITELIB_GENERAL_H
+#define SPRITELIB_GENERAL_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The codes; no other value is ever stored in c16_ERR. */
+enum {
+    C16_ERR_NONE = 0,
+    C16_ERR_GENERAL = 1,
+    C16_ERR_NULL_ARG = 10,
+    C16_ERR_EMPTY = 11,
+    C16_ERR_RANGE = 12,
+    C16_ERR_IO = 20,
+    C16_ERR_BAD_FILE = 22,
+    C16_ERR_BAD_CONTROL = 23
+};
+
+/* Log levels, the first argument of c16_log. */
+enum {
+    C16_LOG_MESSAGE = 0,
+    C16_LOG_WARNING = 1,
+    C16_LOG_CRITICAL = 2,
+    C16_LOG_ERROR = 3
+};
+
+/* Outcome of the most recent library operation; 0 at program start. */
+extern int32_t c16_ERR;
+
+/* Writes the level's prefix (none above C16_LOG_ERROR), the formatted text
+ * and a line feed on stderr. */
+void c16_log(unsigned int level, const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+/* Releases resources described by spec, one character per argument after
+ * leading blanks: 'p' frees a heap block, 'f' closes a FILE *, anything
+ * else takes no argument.  Leaves c16_ERR alone. */
+void c16_clean_up(const char *spec, ...);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

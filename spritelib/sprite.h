@@ -1,0 +1,110 @@
+/* Sprites: one C16, S16 or BLK file in memory, and the three file layouts.
+ *
+ * All fields little-endian, no padding anywhere.
+ *
+ * Preamble, C16 and S16 (6 bytes):   0 flags u32 | 4 count u16
+ * Preamble, BLK (10 bytes):          0 flags u32 | 4 blk_width u16 |
+ *                                    6 blk_height u16 | 8 count u16
+ * Image header, count of them:       0 offset u32 | 4 width u16 | 6 height u16
+ *                                    | C16 only: 8 offsets of lines 1..height-1,
+ *                                      u32 each
+ * Then one data block per image, in image order, back to back:
+ *   S16 / BLK: height rows of width u16 pixel words (0 = transparent);
+ *   C16: per line, run tags ((length << 1) | colour), each colour tag followed
+ *        by length pixel words, then a u16 0 ending the line; after the last
+ *        line one more u16 0 ending the image.
+ * Offsets count bytes from the start of the file, except in BLK files, where
+ * they count from the byte after the flags word (4 less).
+ *
+ * Flags: bit 0 set = 5-6-5 words (clear: 5-5-5, kept as they are),
+ *        bit 1 set = lines stored as runs (C16).  C16: 2 or 3; S16, BLK: 0 or 1.
+ * BLK tiles are 128 x 128, column by column: tile (x, y) is image
+ * x * blk_height + y.
+ */
+#ifndef SPRITELIB_SPRITE_H
+#define SPRITELIB_SPRITE_H
+
+#include <stdint.h>
+
+#include "header.h"
+#include "image.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A 32-bit field that stores any value; these four have a meaning. */
+typedef uint32_t C16FileType;
+enum {
+    C16_FILE_INVALID = 0,
+    C16_FILE_C16 = 1,
+    C16_FILE_S16 = 2,
+    C16_FILE_BLK = 3
+};
+
+/* Size of a BLK tile's side in pixels. */
+enum { C16_BLK_TILE = 128 };
+
+typedef struct C16Sprite {
+    uint32_t flags;
+    uint16_t count;
+    C16FileType type;
+    uint16_t blk_width;   /* BLK: tiles across; 0 otherwise */
+    uint16_t blk_height;  /* BLK: tiles down; 0 otherwise */
+    C16Header **headers;  /* count headers, or NULL */
+    C16Image **images;    /* count images, or NULL */
+} C16Sprite;
+
+/* Flags 0, count 0, type C16_FILE_C16, no grid, no arrays. */
+C16Sprite *c16_sprite_new(void);
+/* Adopts both arrays and everything in them (heap memory). */
+C16Sprite *c16_sprite_new_with_data(uint32_t flags, uint16_t count, C16FileType type,
+                                    uint16_t blk_width, uint16_t blk_height,
+                                    C16Header **headers, C16Image **images);
+/* Reads a file of the given kind; NULL on failure (c16_ERR: C16_ERR_IO when it
+ * cannot be opened, C16_ERR_GENERAL otherwise).  Caller frees the sprite. */
+C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type);
+/* Releases every header and image, both arrays and the record; NULL does
+ * nothing. */
+void c16_sprite_free(C16Sprite *self);
+/* Releases both arrays and the record, not the headers and images. */
+void c16_sprite_free_wo_data(C16Sprite *self);
+
+uint32_t c16_sprite_get_flags(C16Sprite *self);
+void c16_sprite_set_flags(C16Sprite *self, uint32_t flags);
+uint16_t c16_sprite_get_count(C16Sprite *self);
+/* Stores count only: resizes nothing. */
+void c16_sprite_set_count(C16Sprite *self, uint16_t count);
+C16FileType c16_sprite_get_type(C16Sprite *self);
+void c16_sprite_set_type(C16Sprite *self, C16FileType type);
+uint16_t c16_sprite_get_blk_width(C16Sprite *self);
+void c16_sprite_set_blk_width(C16Sprite *self, uint16_t blk_width);
+uint16_t c16_sprite_get_blk_height(C16Sprite *self);
+void c16_sprite_set_blk_height(C16Sprite *self, uint16_t blk_height);
+C16Header **c16_sprite_get_headers(C16Sprite *self);
+/* Adopts headers; the array it replaces is not released. */
+void c16_sprite_set_headers(C16Sprite *self, C16Header **headers);
+C16Header *c16_sprite_get_header_nth(C16Sprite *self, uint16_t index);
+void c16_sprite_set_header_nth(C16Sprite *self, uint16_t index, C16Header *header);
+C16Image **c16_sprite_get_images(C16Sprite *self);
+/* Adopts images; the array it replaces is not released. */
+void c16_sprite_set_images(C16Sprite *self, C16Image **images);
+C16Image *c16_sprite_get_image_nth(C16Sprite *self, uint16_t index);
+void c16_sprite_set_image_nth(C16Sprite *self, uint16_t index, C16Image *image);
+
+/* Makes the headers (when absent) and sets every offset the file will carry. */
+void c16_sprite_compute_headers(C16Sprite *self);
+/* Writes the file; 1 on success, 0 on failure (c16_ERR C16_ERR_GENERAL).
+ * Never leaves a half-written file: writes a temporary file beside fname and
+ * renames it over fname only when everything was written. */
+int c16_sprite_write_to_file(C16Sprite *self, const char *fname);
+
+/* The joined background: blk_height * 128 RGB rows of blk_width * 384 bytes.
+ * Caller frees: one block per row plus the array. */
+uint8_t **c16_sprite_get_blk_image(C16Sprite *self);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
