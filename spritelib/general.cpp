@@ -8,6 +8,8 @@
 
 int32_t c16_ERR = 0;
 
+static char last_message[512];
+
 static const char *const log_prefixes[] = {
     "** MESSAGE ** ",
     "** WARNING ** ",
@@ -21,9 +23,20 @@ void c16_log(unsigned int level, const char *format, ...)
         fputs(log_prefixes[level], stderr);
     va_list ap;
     va_start(ap, format);
+    if (level >= C16_LOG_WARNING && level <= C16_LOG_ERROR) {
+        va_list copy;
+        va_copy(copy, ap);
+        vsnprintf(last_message, sizeof last_message, format, copy);
+        va_end(copy);
+    }
     vfprintf(stderr, format, ap);
     va_end(ap);
     fputc('\n', stderr);
+}
+
+const char *c16_last_message(void)
+{
+    return last_message;
 }
 
 void c16_clean_up(const char *spec, ...)

@@ -44,6 +44,11 @@ void c16_log(unsigned int level, const char *format, ...)
 #endif
     ;
 
+/* The text (without its level prefix) of the most recent WARNING, CRITICAL or
+ * ERROR line c16_log wrote, or "" when there was none: front-ends show it as
+ * the reason of a failure.  The buffer is overwritten by the next such line. */
+const char *c16_last_message(void);
+
 /* Releases resources described by spec, one character per argument after
  * leading blanks: 'p' frees a heap block, 'f' closes a FILE *, anything
  * else takes no argument.  Leaves c16_ERR alone. */

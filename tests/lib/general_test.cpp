@@ -103,3 +103,15 @@ TEST(CleanUp, FollowsTheSpecString)
     free(kept);
     EXPECT_EQ(c16_ERR, C16_ERR_IO);
 }
+
+TEST(Log, RemembersTheLastProblemLine)
+{
+    CaptureStderr();
+    c16_log(C16_LOG_CRITICAL, "first %s", "one");
+    c16_log(C16_LOG_MESSAGE, "not a problem");
+    c16_log(9, "no level");
+    EXPECT_STREQ(c16_last_message(), "first one");
+    c16_log(C16_LOG_WARNING, "Image has height 0");
+    GetCapturedStderr();
+    EXPECT_STREQ(c16_last_message(), "Image has height 0");
+}
