@@ -1,0 +1,208 @@
+#include "run.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "check.h"
+#include "general.h"
+
+/* The 5-6-5 word of one RGB pixel, truncating each channel. */
+static inline uint16_t rgb_word(const uint8_t *rgb)
+{
+    return (uint16_t)(((rgb[0] & 0xF8) << 8) | ((rgb[1] & 0xFC) << 3) | (rgb[2] >> 3));
+}
+
+C16Run *c16_run_new(void)
+{
+    C16Run *self = (C16Run *)malloc(sizeof *self);
+    c16_assert(self != NULL);
+    self->type = C16_RUN_TRANSPARENT;
+    self->length = 0;
+    self->pixels = NULL;
+    c16_ERR = C16_ERR_NONE;
+    return self;
+}
+
+C16Run *c16_run_new_with_data(uint16_t type, uint16_t length, uint16_t *pixels)
+{
+    C16Run *self = (C16Run *)malloc(sizeof *self);
+    c16_assert(self != NULL);
+    self->type = type;
+    self->length = length;
+    self->pixels = pixels;
+    c16_ERR = C16_ERR_NONE;
+    return self;
+}
+
+C16Run *c16_run_new_from_pixels(const uint16_t *pixels, uint16_t n)
+{
+    c16_return_val_if_fail(pixels != NULL, C16_ERR_NULL_ARG, NULL);
+    /* A run of length 0 is no run at all, so refuse an empty row the same
+     * way c16_run_new_from_rgb does. */
+    c16_return_val_if_fail(n > 0, C16_ERR_EMPTY, NULL);
+
+    C16Run *self = (C16Run *)malloc(sizeof *self);
+    c16_assert(self != NULL);
+
+    uint16_t len = 1;
+    if (pixels[0] != 0) {
+        while (len < n && pixels[len] != 0)
+            len++;
+        uint16_t *myPixels = (uint16_t *)malloc(len * sizeof *myPixels);
+        c16_assert(myPixels != NULL);
+        memcpy(myPixels, pixels, len * sizeof *myPixels);
+        self->type = C16_RUN_COLOUR;
+        self->pixels = myPixels;
+    } else {
+        while (len < n && pixels[len] == 0)
+            len++;
+        self->type = C16_RUN_TRANSPARENT;
+        self->pixels = NULL;
+    }
+    self->length = len;
+    c16_ERR = C16_ERR_NONE;
+    return self;
+}
+
+C16Run *c16_run_new_from_rgb(const uint8_t *rgb, uint16_t maxlen)
+{
+    c16_return_val_if_fail(rgb != NULL, C16_ERR_NULL_ARG, NULL);
+    c16_return_val_if_fail(maxlen > 0, C16_ERR_EMPTY, NULL);
+
+    C16Run *self = (C16Run *)malloc(sizeof *self);
+    c16_assert(self != NULL);
+
+    uint16_t first = rgb_word(rgb);
+    uint16_t n = 1;
+    if (first == 0) {
+        while (n < maxlen && rgb_word(rgb + 3 * n) == 0)
+            n++;
+        self->type = C16_RUN_TRANSPARENT;
+        self->pixels = NULL;
+    } else {
+        uint16_t *tmp = NULL;
+        if (maxlen > 1) {
+            tmp = (uint16_t *)malloc((maxlen - 1) * sizeof *tmp);
+            c16_assert(tmp != NULL);
+        }
+        uint16_t word;
+        while (n < maxlen && (word = rgb_word(rgb + 3 * n)) != 0) {
+            tmp[n - 1] = word;
+            n++;
+        }
+        uint16_t *pixels = (uint16_t *)malloc(n * sizeof *pixels);
+        c16_assert(pixels != NULL);
+        pixels[0] = first;
+        if (n > 1)
+            memcpy(pixels + 1, tmp, (n - 1) * sizeof *pixels);
+        free(tmp);
+        self->type = C16_RUN_COLOUR;
+        self->pixels = pixels;
+    }
+    self->length = n;
+    c16_ERR = C16_ERR_NONE;
+    return self;
+}
+
+void c16_run_free(C16Run *self)
+{
+    if (self == NULL)
+        return;
+    free(c16_run_get_pixels(self));
+    free(self);
+}
+
+void c16_run_free_wo_data(C16Run *self)
+{
+    free(self);
+}
+
+uint16_t c16_run_get_type(C16Run *self)
+{
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
+    c16_ERR = C16_ERR_NONE;
+    return self->type;
+}
+
+void c16_run_set_type(C16Run *self, uint16_t type)
+{
+    c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    self->type = type;
+    c16_ERR = C16_ERR_NONE;
+}
+
+uint16_t c16_run_get_length(C16Run *self)
+{
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
+    c16_ERR = C16_ERR_NONE;
+    return self->length;
+}
+
+void c16_run_set_length(C16Run *self, uint16_t length)
+{
+    c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    self->length = length;
+    c16_ERR = C16_ERR_NONE;
+}
+
+uint16_t c16_run_get_tag(C16Run *self)
+{
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
+    c16_ERR = C16_ERR_NONE;
+    uint16_t length = c16_run_get_length(self);
+    uint16_t type = c16_run_get_type(self);
+    /* Lengths above 32767 lose their top bit: the tag has 15 bits for them. */
+    return (uint16_t)((length * 2) | type);
+}
+
+void c16_run_set_tag(C16Run *self, uint16_t tag)
+{
+    c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    c16_run_set_type(self, tag & 1);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    c16_run_set_length(self, tag >> 1);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    c16_ERR = C16_ERR_NONE;
+}
+
+uint16_t *c16_run_get_pixels(C16Run *self)
+{
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
+    c16_ERR = C16_ERR_NONE;
+    return self->pixels;
+}
+
+void c16_run_set_pixels(C16Run *self, uint16_t *pixels)
+{
+    c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    self->pixels = pixels;
+    c16_ERR = C16_ERR_NONE;
+}
+
+/* A transparent run, or a colour run whose array was never attached, holds
+ * no words to index: refused like a NULL run rather than dereferenced. */
+uint16_t c16_run_get_pixel_nth(C16Run *self, uint16_t index)
+{
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
+    c16_return_val_if_fail(index < c16_run_get_length(self), C16_ERR_RANGE, 0);
+    c16_return_val_if_fail(c16_run_get_pixels(self) != NULL, C16_ERR_NULL_ARG, 0);
+    c16_ERR = C16_ERR_NONE;
+    return self->pixels[index];
+}
+
+void c16_run_set_pixel_nth(C16Run *self, uint16_t index, uint16_t value)
+{
+    c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    c16_return_if_fail(index < c16_run_get_length(self), C16_ERR_RANGE);
+    c16_return_if_fail(c16_run_get_pixels(self) != NULL, C16_ERR_NULL_ARG);
+    self->pixels[index] = value;
+    c16_ERR = C16_ERR_NONE;
+}
+
+uint16_t c16_run_rgb_to_16bit(const uint8_t *rgb)
+{
+    c16_ERR = C16_ERR_NONE;
+    return rgb_word(rgb);
+}
