@@ -59,6 +59,27 @@ void c16_fail_check(const char *path, int line, const char *func, const char *co
         }                                                                         \
     } while (0)
 
+/* Precondition check for operations that hold resources: logs and stores the
+ * code like c16_return_val_if_fail, then jumps to the operation's cleanup
+ * label instead of returning. */
+#define c16_goto_if_fail(expr, code, label)                                       \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_check(__FILE__, __LINE__, __func__, #expr);                  \
+            c16_ERR = (code);                                                     \
+            goto label;                                                           \
+        }                                                                         \
+    } while (0)
+
+#define c16_goto_if_fail_text(expr, text, code, label)                            \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_check(__FILE__, __LINE__, __func__, text);                   \
+            c16_ERR = (code);                                                     \
+            goto label;                                                           \
+        }                                                                         \
+    } while (0)
+
 /* Fatal check: allocations and internal invariants only, never bad input. */
 #define c16_assert(expr)                                                          \
     do {                                                                          \
