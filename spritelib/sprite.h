@@ -103,6 +103,14 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname);
  * Caller frees: one block per row plus the array. */
 uint8_t **c16_sprite_get_blk_image(C16Sprite *self);
 
+/* Turns every pixel word of every colour run from 5-5-5 (bit 15 unused, red
+ * 14..10, green 9..5, blue 4..0) into the 5-6-5 word that shows the same
+ * colour, and sets flags bit 0.  A sprite whose flags bit 0 is already set is
+ * left untouched.  A non-zero word never becomes 0: black with bit 15 set
+ * becomes 0x0020, the darkest colour that is not transparent.  On a failed
+ * check nothing is changed. */
+void c16_sprite_convert_555_to_565(C16Sprite *self);
+
 #ifdef __cplusplus
 }
 #endif
