@@ -45,8 +45,17 @@ void c16_fail_check(const char *path, int line, const char *func, const char *co
         }                                                                         \
     } while (0)
 
-/* Precondition check of an operation that returns nothing. */
-#define c16_return_if_fail(expr, code) c16_return_val_if_fail(expr, code, )
+/* Precondition check of an operation that returns nothing.  Spelt out rather
+ * than passed on to c16_return_val_if_fail: an argument handed through a
+ * second macro is expanded first, and NULL would be logged as its expansion. */
+#define c16_return_if_fail(expr, code)                                            \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_check(__FILE__, __LINE__, __func__, #expr);                  \
+            c16_ERR = (code);                                                     \
+            return;                                                               \
+        }                                                                         \
+    } while (0)
 
 /* Same as c16_return_val_if_fail with a condition text given explicitly, for
  * the few conditions whose logged text is not the code's own spelling. */
