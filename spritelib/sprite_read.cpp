@@ -1,0 +1,560 @@
+/* Reading C16, S16 and BLK files: one pass from front to back, no seeking.
+ *
+ * The headers' offsets are kept but never used to find data: the data blocks
+ * are taken one after the other.  Every refusal releases what it built.
+ */
+#include "sprite.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "check.h"
+#include "layout.h"
+
+/* The open file, read through a buffer of our own: a C16 line is mostly
+ * 2-byte fields, and one stdio call per field would dominate the read.
+ * `left` is what the file still holds, so a step can refuse a length the
+ * rest of the file cannot hold before it allocates room for it. */
+typedef struct C16Input {
+    FILE *stream;
+    uint64_t left; /* UINT64_MAX when the size is unknown (not a regular file) */
+    size_t pos;
+    size_t len;
+    uint8_t buf[32768];
+} C16Input;
+
+static void input_init(C16Input *in, FILE *stream)
+{
+    struct stat st;
+    in->stream = stream;
+    in->pos = 0;
+    in->len = 0;
+    in->left = UINT64_MAX;
+    if (fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
+        in->left = (uint64_t)st.st_size;
+}
+
+/* Reads nmemb items of size bytes; returns the number of complete items,
+ * like fread.  Items and counts here are at most 65535. */
+static int input_read(C16Input *in, void *dst, size_t size, size_t nmemb)
+{
+    uint8_t *out = (uint8_t *)dst;
+    size_t want = size * nmemb;
+    size_t got = 0;
+
+    while (got < want) {
+        if (in->pos == in->len) {
+            size_t rest = want - got;
+            if (rest >= sizeof in->buf) {
+                /* Large rows go straight to their destination. */
+                size_t n = fread(out + got, 1, rest, in->stream);
+                got += n;
+                if (n < rest)
+                    break;
+                continue;
+            }
+            in->pos = 0;
+            in->len = fread(in->buf, 1, sizeof in->buf, in->stream);
+            if (in->len == 0)
+                break;
+        }
+        size_t take = in->len - in->pos;
+        if (take > want - got)
+            take = want - got;
+        memcpy(out + got, in->buf + in->pos, take);
+        in->pos += take;
+        got += take;
+    }
+    if (in->left != UINT64_MAX)
+        in->left = got > in->left ? 0 : in->left - got;
+    return size == 0 ? 0 : (int)(got / size);
+}
+
+/* Whether the rest of the file can hold bytes more bytes.  When it cannot,
+ * the read that would follow is bound to come back short, so the caller
+ * takes the short-read path at once and allocates nothing. */
+static bool input_holds(const C16Input *in, uint64_t bytes)
+{
+    return in->left >= bytes;
+}
+
+/* Releasing reaches records through their getters, which store
+ * C16_ERR_NONE; the failure being reported must survive that. */
+static void free_headers(C16Header **headers, uint16_t n)
+{
+    int32_t code = c16_ERR;
+    if (headers != NULL) {
+        for (uint16_t i = 0; i < n; i++)
+            c16_header_free(headers[i]);
+        free(headers);
+    }
+    c16_ERR = code;
+}
+
+static void free_runs(C16Run **runs, uint16_t n)
+{
+    int32_t code = c16_ERR;
+    if (runs != NULL) {
+        for (uint16_t i = 0; i < n; i++)
+            c16_run_free(runs[i]);
+    }
+    c16_ERR = code;
+}
+
+static void c16_sprite_read_preamble_from_file(C16Sprite *self, C16Input *fp, C16FileType type)
+{
+    uint8_t field[4];
+    int n;
+
+    c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    c16_return_if_fail(fp != NULL, C16_ERR_NULL_ARG);
+
+    n = input_read(fp, field, C16_FIELD_FLAGS, 1);
+    c16_return_if_fail(n == 1, C16_ERR_IO);
+    uint32_t flags = c16_le32_get(field);
+
+    bool runs = flags == 2 || flags == 3;
+    bool rows = flags == 0 || flags == 1;
+    bool fits = (type == C16_FILE_C16 && runs) ||
+                ((type == C16_FILE_S16 || type == C16_FILE_BLK) && rows);
+    if (!fits) {
+        /* Reported by the caller's bad-file line alone. */
+        c16_ERR = C16_ERR_BAD_FILE;
+        return;
+    }
+
+    if (type == C16_FILE_BLK) {
+        n = input_read(fp, field, C16_FIELD_BLK_WIDTH, 1);
+        c16_return_if_fail(n == 1, C16_ERR_IO);
+        uint16_t width = c16_le16_get(field);
+        c16_return_if_fail(width > 0, C16_ERR_BAD_FILE);
+        n = input_read(fp, field, C16_FIELD_BLK_HEIGHT, 1);
+        c16_return_if_fail(n == 1, C16_ERR_IO);
+        uint16_t height = c16_le16_get(field);
+        c16_return_if_fail(height > 0, C16_ERR_BAD_FILE);
+        c16_sprite_set_blk_width(self, width);
+        if (c16_ERR != C16_ERR_NONE)
+            return;
+        c16_sprite_set_blk_height(self, height);
+        if (c16_ERR != C16_ERR_NONE)
+            return;
+    }
+
+    n = input_read(fp, field, C16_FIELD_COUNT, 1);
+    c16_return_if_fail(n == 1, C16_ERR_IO);
+    uint16_t count = c16_le16_get(field);
+    c16_return_if_fail(count > 0, C16_ERR_BAD_FILE);
+
+    c16_sprite_set_flags(self, flags);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    c16_sprite_set_count(self, count);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    c16_ERR = C16_ERR_NONE;
+}
+
+static void c16_sprite_read_headers_from_file(C16Sprite *self, C16Input *fp, C16FileType type)
+{
+    C16Header **headers = NULL;
+    uint32_t *offsets = NULL;
+    uint16_t count = 0;
+    uint16_t i = 0;
+    uint8_t field[4];
+    int n;
+
+    c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    c16_return_if_fail(fp != NULL, C16_ERR_NULL_ARG);
+
+    count = c16_sprite_get_count(self);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    headers = (C16Header **)calloc(count > 0 ? count : 1, sizeof *headers);
+    c16_assert(headers != NULL);
+
+    for (i = 0; i < count; i++) {
+        n = input_read(fp, field, C16_FIELD_OFFSET, 1);
+        c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
+        uint32_t data_offset = c16_le32_get(field);
+
+        n = input_read(fp, field, C16_FIELD_WIDTH, 1);
+        c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
+        uint16_t width = c16_le16_get(field);
+        c16_goto_if_fail(width > 0, C16_ERR_BAD_FILE, fail);
+
+        n = input_read(fp, field, C16_FIELD_HEIGHT, 1);
+        c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
+        uint16_t height = c16_le16_get(field);
+        c16_goto_if_fail(height > 0, C16_ERR_BAD_FILE, fail);
+
+        if (type == C16_FILE_C16) {
+            size_t lines = (size_t)height - 1;
+            n = 0;
+            if (input_holds(fp, (uint64_t)lines * C16_FIELD_OFFSET)) {
+                offsets = (uint32_t *)calloc(height, sizeof *offsets);
+                c16_assert(offsets != NULL);
+                n = input_read(fp, offsets + 1, C16_FIELD_OFFSET, lines);
+                c16_le32_to_host(offsets + 1, n);
+            }
+            c16_goto_if_fail(n == height - 1, C16_ERR_IO, fail);
+        } else {
+            /* S16 and BLK headers carry entry 0 only.  The full array of
+             * height entries is made once the image's data has been read:
+             * 8 header bytes must not buy up to 256 KiB of memory. */
+            offsets = (uint32_t *)calloc(1, sizeof *offsets);
+            c16_assert(offsets != NULL);
+        }
+        offsets[0] = data_offset;
+
+        headers[i] = c16_header_new_with_data(width, height, offsets);
+        if (c16_ERR != C16_ERR_NONE)
+            goto fail;
+        offsets = NULL;
+    }
+
+    c16_sprite_set_headers(self, headers);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail;
+    c16_ERR = C16_ERR_NONE;
+    return;
+
+fail:
+    free(offsets);
+    free_headers(headers, i);
+}
+
+/* S16 and BLK: gives header index its full array of height offsets, entry 0
+ * kept, the rest 0. */
+static void widen_row_offsets(C16Header *header)
+{
+    uint16_t height = c16_header_get_height(header);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    uint32_t *old = c16_header_get_offsets(header);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    uint32_t *offsets = (uint32_t *)calloc(height > 0 ? height : 1, sizeof *offsets);
+    c16_assert(offsets != NULL);
+    offsets[0] = old != NULL ? old[0] : 0;
+    c16_header_set_offsets(header, offsets);
+    if (c16_ERR != C16_ERR_NONE) {
+        free(offsets);
+        return;
+    }
+    free(old);
+}
+
+static void c16_sprite_prepare_reading_images(C16Sprite *self)
+{
+    C16Image **images = NULL;
+    uint16_t count = 0;
+    uint16_t i = 0;
+
+    c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+
+    count = c16_sprite_get_count(self);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    images = (C16Image **)calloc(count > 0 ? count : 1, sizeof *images);
+    c16_assert(images != NULL);
+
+    for (i = 0; i < count; i++) {
+        C16Header *header = c16_sprite_get_header_nth(self, i);
+        if (c16_ERR != C16_ERR_NONE)
+            goto fail;
+        uint16_t width = c16_header_get_width(header);
+        if (c16_ERR != C16_ERR_NONE)
+            goto fail;
+        uint16_t height = c16_header_get_height(header);
+        if (c16_ERR != C16_ERR_NONE)
+            goto fail;
+        images[i] = c16_image_new();
+        c16_image_set_width(images[i], width);
+        if (c16_ERR != C16_ERR_NONE)
+            goto fail;
+        c16_image_set_height(images[i], height);
+        if (c16_ERR != C16_ERR_NONE)
+            goto fail;
+    }
+
+    c16_sprite_set_images(self, images);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail;
+    c16_ERR = C16_ERR_NONE;
+    return;
+
+fail: {
+    int32_t code = c16_ERR;
+    for (uint16_t k = 0; k < count; k++)
+        c16_image_free(images[k]);
+    free(images);
+    c16_ERR = code;
+}
+}
+
+static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C16FileType type,
+                                                 C16Run ***line, uint16_t *run_count)
+{
+    C16Run **ar_tmp = NULL;
+    C16Run **runs = NULL;
+    C16Run *run = NULL;
+    uint16_t *buf_p = NULL;
+    uint16_t total = 0;
+    uint16_t count = 0;
+    uint8_t field[2];
+    int n;
+
+    c16_return_if_fail(fp != NULL, C16_ERR_NULL_ARG);
+    c16_return_if_fail(width > 0, C16_ERR_EMPTY);
+
+    ar_tmp = (C16Run **)malloc(width * sizeof *ar_tmp);
+    c16_assert(ar_tmp != NULL);
+
+    if (type == C16_FILE_C16) {
+        while (total < width) {
+            run = c16_run_new();
+
+            n = input_read(fp, field, C16_FIELD_WORD, 1);
+            c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
+            uint16_t tag = c16_le16_get(field);
+            c16_goto_if_fail(tag > 0, C16_ERR_BAD_FILE, fail);
+
+            c16_run_set_tag(run, tag);
+            if (c16_ERR != C16_ERR_NONE)
+                goto fail;
+            uint16_t len = c16_run_get_length(run);
+            if (c16_ERR != C16_ERR_NONE)
+                goto fail;
+            c16_goto_if_fail(len > 0, C16_ERR_EMPTY, fail);
+            /* A run past the line's end would break every later use of the
+             * line (and could wrap the 16-bit total); such a file is not a
+             * valid sprite file.  This also keeps the count within ar_tmp. */
+            c16_goto_if_fail(len <= width - total, C16_ERR_BAD_FILE, fail);
+
+            uint16_t colour = c16_run_get_type(run);
+            if (c16_ERR != C16_ERR_NONE)
+                goto fail;
+            if (colour == C16_RUN_COLOUR) {
+                n = 0;
+                if (input_holds(fp, (uint64_t)len * C16_FIELD_WORD)) {
+                    buf_p = (uint16_t *)malloc(len * sizeof *buf_p);
+                    c16_assert(buf_p != NULL);
+                    n = input_read(fp, buf_p, C16_FIELD_WORD, len);
+                    c16_le16_to_host(buf_p, n);
+                }
+                c16_goto_if_fail(n == len, C16_ERR_IO, fail);
+                c16_run_set_pixels(run, buf_p);
+                if (c16_ERR != C16_ERR_NONE)
+                    goto fail;
+                buf_p = NULL;
+            }
+
+            ar_tmp[count++] = run;
+            run = NULL;
+            total = (uint16_t)(total + len);
+        }
+
+        n = input_read(fp, field, C16_FIELD_WORD, 1);
+        c16_goto_if_fail(n > 0, C16_ERR_IO, fail);
+        uint16_t control = c16_le16_get(field);
+        c16_goto_if_fail(control == 0, C16_ERR_BAD_CONTROL, fail);
+    } else {
+        n = 0;
+        if (input_holds(fp, (uint64_t)width * C16_FIELD_WORD)) {
+            buf_p = (uint16_t *)malloc(width * sizeof *buf_p);
+            c16_assert(buf_p != NULL);
+            n = input_read(fp, buf_p, C16_FIELD_WORD, width);
+            c16_le16_to_host(buf_p, n);
+        }
+        c16_goto_if_fail(n == width, C16_ERR_IO, fail);
+
+        while (total < width) {
+            run = c16_run_new_from_pixels(buf_p + total, (uint16_t)(width - total));
+            if (c16_ERR != C16_ERR_NONE)
+                goto fail;
+            uint16_t len = c16_run_get_length(run);
+            if (c16_ERR != C16_ERR_NONE)
+                goto fail;
+            /* At least one word was offered, so the run covers at least one. */
+            c16_assert(len > 0 && len <= width - total);
+            ar_tmp[count++] = run;
+            run = NULL;
+            total = (uint16_t)(total + len);
+        }
+        free(buf_p);
+        buf_p = NULL;
+    }
+
+    runs = (C16Run **)malloc(count * sizeof *runs);
+    c16_assert(runs != NULL);
+    memcpy(runs, ar_tmp, count * sizeof *runs);
+    free(ar_tmp);
+    *line = runs;
+    *run_count = count;
+    c16_ERR = C16_ERR_NONE;
+    return;
+
+fail:
+    free(buf_p);
+    {
+        int32_t code = c16_ERR;
+        c16_run_free(run);
+        c16_ERR = code;
+    }
+    free_runs(ar_tmp, count);
+    free(ar_tmp);
+}
+
+static void c16_sprite_read_images_from_file(C16Sprite *self, C16Input *fp, C16FileType type)
+{
+    uint16_t *runs = NULL;
+    C16Run ***lines = NULL;
+    uint16_t height = 0;
+    uint16_t j = 0;
+    uint8_t field[2];
+    int n;
+
+    c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    c16_return_if_fail(fp != NULL, C16_ERR_NULL_ARG);
+
+    uint16_t count = c16_sprite_get_count(self);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+
+    for (uint16_t i = 0; i < count; i++) {
+        C16Image *image = c16_sprite_get_image_nth(self, i);
+        if (c16_ERR != C16_ERR_NONE)
+            return;
+        c16_return_if_fail(image != NULL, C16_ERR_NULL_ARG);
+        uint16_t width = c16_image_get_width(image);
+        if (c16_ERR != C16_ERR_NONE)
+            return;
+        height = c16_image_get_height(image);
+        if (c16_ERR != C16_ERR_NONE)
+            return;
+
+        runs = (uint16_t *)calloc(height > 0 ? height : 1, sizeof *runs);
+        c16_assert(runs != NULL);
+        lines = (C16Run ***)calloc(height > 0 ? height : 1, sizeof *lines);
+        c16_assert(lines != NULL);
+
+        for (j = 0; j < height; j++) {
+            c16_sprite_read_image_line_from_file(fp, width, type, &lines[j], &runs[j]);
+            if (c16_ERR != C16_ERR_NONE)
+                goto fail;
+            c16_goto_if_fail(lines[j] != NULL, C16_ERR_NULL_ARG, fail);
+        }
+
+        if (type == C16_FILE_C16) {
+            n = input_read(fp, field, C16_FIELD_WORD, 1);
+            c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
+            uint16_t control = c16_le16_get(field);
+            c16_goto_if_fail(control == 0, C16_ERR_BAD_CONTROL, fail);
+        }
+
+        c16_image_set_run_nums(image, runs);
+        if (c16_ERR != C16_ERR_NONE)
+            goto fail;
+        c16_image_set_lines_as_runs(image, lines);
+        if (c16_ERR != C16_ERR_NONE) {
+            c16_image_set_run_nums(image, NULL);
+            goto fail;
+        }
+        runs = NULL;
+        lines = NULL;
+
+        if (type != C16_FILE_C16) {
+            widen_row_offsets(c16_sprite_get_header_nth(self, i));
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+        }
+    }
+    c16_ERR = C16_ERR_NONE;
+    return;
+
+fail:
+    /* Lines 0 to j - 1 are complete; line j, if it failed, released its own
+     * runs. */
+    for (uint16_t k = 0; k < j && k < height; k++) {
+        free_runs(lines[k], runs[k]);
+        free(lines[k]);
+    }
+    free(lines);
+    free(runs);
+}
+
+C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type)
+{
+    C16Sprite *sprite = NULL;
+    FILE *fp = NULL;
+    C16Input *in = NULL;
+    int32_t code;
+
+    c16_return_val_if_fail((fname != NULL && *fname != '\0'), C16_ERR_GENERAL, NULL);
+
+    sprite = c16_sprite_new();
+    if (c16_ERR != C16_ERR_NONE)
+        return NULL;
+    c16_sprite_set_type(sprite, type);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail_open;
+
+    fp = fopen(fname, "rb");
+    c16_goto_if_fail(fp != NULL, C16_ERR_IO, fail_open);
+
+    in = (C16Input *)malloc(sizeof *in);
+    c16_assert(in != NULL);
+    input_init(in, fp);
+
+    c16_sprite_read_preamble_from_file(sprite, in, type);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail;
+    c16_sprite_read_headers_from_file(sprite, in, type);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail;
+    c16_sprite_prepare_reading_images(sprite);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail;
+    c16_sprite_read_images_from_file(sprite, in, type);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail;
+
+    free(in);
+    fclose(fp);
+    c16_ERR = C16_ERR_NONE;
+    return sprite;
+
+fail:
+    code = c16_ERR;
+    free(in);
+    fclose(fp);
+    switch (code) {
+    case C16_ERR_GENERAL:
+    case C16_ERR_NULL_ARG:
+    case C16_ERR_EMPTY:
+    case C16_ERR_RANGE:
+        /* The failing check has said all there is to say. */
+        break;
+    case C16_ERR_IO:
+        c16_log(C16_LOG_CRITICAL, "%s", "Could read from file without errors!");
+        break;
+    case C16_ERR_BAD_FILE:
+    case C16_ERR_BAD_CONTROL:
+        /* A bad terminator word is one more way of not being a sprite file. */
+        c16_log(C16_LOG_CRITICAL, "%s", "The input file doesn't seem to be a valid sprite file!");
+        break;
+    default:
+        c16_assert_not_reached();
+    }
+    c16_sprite_free(sprite);
+    c16_ERR = C16_ERR_GENERAL;
+    return NULL;
+
+fail_open:
+    code = c16_ERR;
+    c16_sprite_free(sprite);
+    c16_ERR = code;
+    return NULL;
+}

@@ -1,0 +1,498 @@
+/* Header offsets and writing C16, S16 and BLK files.
+ *
+ * A save never destroys the file it replaces: the sprite goes to a new
+ * temporary file in the target's directory, which is renamed over the target
+ * only once every write, the flush and the close have succeeded.  Any write
+ * failure (disk full, file size limit) is an ordinary failure: result 0.
+ */
+#include "sprite.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "check.h"
+#include "layout.h"
+
+/* Number of tags a run of len pixels is written as: a tag holds at most
+ * C16_RUN_MAX pixels, so longer runs are split.  The header offsets and the
+ * writer must agree on this. */
+static uint32_t run_tag_count(uint16_t len)
+{
+    return len <= C16_RUN_MAX ? 1 : ((uint32_t)len + C16_RUN_MAX - 1) / C16_RUN_MAX;
+}
+
+static void free_new_headers(C16Header **headers, uint16_t n)
+{
+    int32_t code = c16_ERR;
+    for (uint16_t i = 0; i < n; i++)
+        c16_header_free(headers[i]);
+    free(headers);
+    c16_ERR = code;
+}
+
+/* Bytes the C16 lines of one image take, line by line; sets the offsets of
+ * lines 1 to height - 1 and returns the position after the image's control
+ * word. */
+static uint32_t c16_offsets_of_image(C16Header *header, C16Image *image, uint32_t pos)
+{
+    uint16_t height = c16_image_get_height(image);
+    if (c16_ERR != C16_ERR_NONE)
+        return pos;
+    for (uint16_t j = 0; j < height; j++) {
+        uint16_t count = c16_image_get_run_num_nth(image, j);
+        if (c16_ERR != C16_ERR_NONE)
+            return pos;
+        C16Run **runs = c16_image_get_line_nth_runs(image, j);
+        if (c16_ERR != C16_ERR_NONE)
+            return pos;
+        for (uint16_t k = 0; k < count; k++) {
+            uint16_t len = c16_run_get_length(runs[k]);
+            if (c16_ERR != C16_ERR_NONE)
+                return pos;
+            uint16_t type = c16_run_get_type(runs[k]);
+            if (c16_ERR != C16_ERR_NONE)
+                return pos;
+            pos += C16_FIELD_WORD * run_tag_count(len);
+            if (type == C16_RUN_COLOUR)
+                pos += C16_FIELD_WORD * (uint32_t)len;
+        }
+        pos += C16_FIELD_WORD;
+        if (j + 1 < height) {
+            c16_header_set_offset_nth(header, (uint16_t)(j + 1), pos);
+            if (c16_ERR != C16_ERR_NONE)
+                return pos;
+        }
+    }
+    return pos + C16_FIELD_WORD;
+}
+
+void c16_sprite_compute_headers(C16Sprite *self)
+{
+    c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    uint16_t count = c16_sprite_get_count(self);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    c16_return_if_fail(count != 0, C16_ERR_EMPTY);
+    C16Image **images = c16_sprite_get_images(self);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    c16_return_if_fail(images != NULL, C16_ERR_NULL_ARG);
+
+    C16Header **headers = c16_sprite_get_headers(self);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    if (headers == NULL) {
+        headers = (C16Header **)calloc(count, sizeof *headers);
+        c16_assert(headers != NULL);
+        for (uint16_t i = 0; i < count; i++) {
+            uint16_t width = c16_image_get_width(images[i]);
+            uint16_t height = 0;
+            if (c16_ERR == C16_ERR_NONE)
+                height = c16_image_get_height(images[i]);
+            if (c16_ERR != C16_ERR_NONE) {
+                free_new_headers(headers, i);
+                return;
+            }
+            uint32_t *offsets = (uint32_t *)calloc(height > 0 ? height : 1, sizeof *offsets);
+            c16_assert(offsets != NULL);
+            headers[i] = c16_header_new_with_data(width, height, offsets);
+            if (c16_ERR != C16_ERR_NONE) {
+                free(offsets);
+                free_new_headers(headers, i);
+                return;
+            }
+        }
+        c16_sprite_set_headers(self, headers);
+        if (c16_ERR != C16_ERR_NONE) {
+            free_new_headers(headers, count);
+            return;
+        }
+    }
+
+    C16FileType type = c16_sprite_get_type(self);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    c16_return_if_fail(type != C16_FILE_INVALID, C16_ERR_GENERAL);
+
+    if (type == C16_FILE_S16 || type == C16_FILE_BLK) {
+        /* BLK too: its offsets count from the byte after the flags word. */
+        uint32_t pos = C16_PREAMBLE_SIZE + (uint32_t)C16_HEADER_SIZE * count;
+        for (uint16_t i = 0; i < count; i++) {
+            C16Header *header = c16_sprite_get_header_nth(self, i);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            c16_header_set_offset_nth(header, 0, pos);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            C16Image *image = c16_sprite_get_image_nth(self, i);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            uint16_t width = c16_image_get_width(image);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            uint16_t height = c16_image_get_height(image);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            pos += C16_FIELD_WORD * (uint32_t)width * height;
+        }
+    } else {
+        uint32_t pos = C16_PREAMBLE_SIZE;
+        for (uint16_t i = 0; i < count; i++) {
+            uint16_t height = c16_image_get_height(images[i]);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            pos += C16_FIELD_OFFSET + C16_FIELD_OFFSET * (uint32_t)height;
+        }
+        for (uint16_t i = 0; i < count; i++) {
+            C16Header *header = c16_sprite_get_header_nth(self, i);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            C16Image *image = c16_sprite_get_image_nth(self, i);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            c16_header_set_offset_nth(header, 0, pos);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            pos = c16_offsets_of_image(header, image, pos);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+        }
+    }
+    c16_ERR = C16_ERR_NONE;
+}
+
+static int put16(FILE *fp, uint16_t value)
+{
+    uint8_t field[2];
+    c16_le16_put(field, value);
+    return (int)fwrite(field, sizeof field, 1, fp);
+}
+
+static int put32(FILE *fp, uint32_t value)
+{
+    uint8_t field[4];
+    c16_le32_put(field, value);
+    return (int)fwrite(field, sizeof field, 1, fp);
+}
+
+/* Writes n words as one request (little-endian host) and returns the
+ * number of words written. */
+static int put_words(FILE *fp, const uint16_t *words, size_t n)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    uint8_t buf[4096];
+    size_t done = 0;
+    while (done < n) {
+        size_t part = n - done < sizeof buf / 2 ? n - done : sizeof buf / 2;
+        for (size_t i = 0; i < part; i++)
+            c16_le16_put(buf + 2 * i, words[done + i]);
+        size_t w = fwrite(buf, 2, part, fp);
+        done += w;
+        if (w < part)
+            break;
+    }
+    return (int)done;
+#else
+    return n == 0 ? 0 : (int)fwrite(words, sizeof *words, n, fp);
+#endif
+}
+
+static int put_offsets(FILE *fp, const uint32_t *offsets, size_t n)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    size_t done = 0;
+    while (done < n && put32(fp, offsets[done]) == 1)
+        done++;
+    return (int)done;
+#else
+    return n == 0 ? 0 : (int)fwrite(offsets, sizeof *offsets, n, fp);
+#endif
+}
+
+/* Writes the lines of one C16 image, without the image's control word.
+ * Runs longer than a tag can hold go out as several runs of the same kind. */
+static void c16_sprite_write_image_to_file(C16Image *image, FILE *fp)
+{
+    uint16_t h = c16_image_get_height(image);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    uint16_t w = c16_image_get_width(image);
+    if (c16_ERR != C16_ERR_NONE)
+        return;
+    c16_assert(h > 0);
+    c16_assert(w > 0);
+
+    for (uint16_t i = 0; i < h; i++) {
+        uint16_t count = c16_image_get_run_num_nth(image, i);
+        if (c16_ERR != C16_ERR_NONE)
+            return;
+        C16Run **runs = c16_image_get_line_nth_runs(image, i);
+        if (c16_ERR != C16_ERR_NONE)
+            return;
+        for (uint16_t j = 0; j < count; j++) {
+            uint16_t type = c16_run_get_type(runs[j]);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            uint16_t len = c16_run_get_length(runs[j]);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            const uint16_t *pixels = c16_run_get_pixels(runs[j]);
+            if (c16_ERR != C16_ERR_NONE)
+                return;
+            uint16_t done = 0;
+            do {
+                uint16_t piece = (uint16_t)(len - done > C16_RUN_MAX ? C16_RUN_MAX : len - done);
+                int n = put16(fp, (uint16_t)((piece << 1) | type));
+                c16_return_if_fail(n == 1, C16_ERR_GENERAL);
+                if (type == C16_RUN_COLOUR) {
+                    n = put_words(fp, pixels + done, piece);
+                    c16_return_val_if_fail_text(n == piece, "n == c16_run_get_length(runs[j])",
+                                            C16_ERR_GENERAL, );
+                }
+                done = (uint16_t)(done + piece);
+            } while (done < len);
+        }
+        int n = put16(fp, 0);
+        c16_return_if_fail(n == 1, C16_ERR_GENERAL);
+    }
+    c16_ERR = C16_ERR_NONE;
+}
+
+/* Follows symbolic links from fname to the file they name, so that saving
+ * through a link replaces the link's target and keeps the link.  Returns a
+ * new string (the name itself when it is no link), or NULL for a loop. */
+static char *resolve_links(const char *fname)
+{
+    char *path = strdup(fname);
+    c16_assert(path != NULL);
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        size_t cap = st.st_size > 0 ? (size_t)st.st_size + 1 : 4096;
+        char *link = (char *)malloc(cap);
+        c16_assert(link != NULL);
+        ssize_t len = readlink(path, link, cap);
+        if (len < 0 || (size_t)len >= cap) {
+            free(link);
+            free(path);
+            return NULL;
+        }
+        link[len] = '\0';
+        const char *slash = strrchr(path, '/');
+        if (link[0] == '/' || slash == NULL) {
+            free(path);
+            path = link;
+            continue;
+        }
+        size_t dir = (size_t)(slash - path) + 1;
+        char *joined = (char *)malloc(dir + (size_t)len + 1);
+        c16_assert(joined != NULL);
+        memcpy(joined, path, dir);
+        memcpy(joined + dir, link, (size_t)len + 1);
+        free(link);
+        free(path);
+        path = joined;
+    }
+    free(path);
+    return NULL;
+}
+
+/* Opens where the sprite is written: a new temporary file beside target
+ * (*tmpname set, with the permission bits the target has or a new file would
+ * get), or the target itself when it exists and is not a regular file (a
+ * device or pipe: there is no previous content to keep). */
+static FILE *open_output(const char *target, char **tmpname)
+{
+    struct stat st;
+    bool exists = stat(target, &st) == 0;
+
+    *tmpname = NULL;
+    if (exists && !S_ISREG(st.st_mode))
+        return fopen(target, "wb");
+    /* Renaming would replace a file we may not write to: refuse as opening
+     * it for writing would. */
+    if (exists && access(target, W_OK) != 0)
+        return NULL;
+
+    const char *slash = strrchr(target, '/');
+    size_t dir = slash != NULL ? (size_t)(slash - target) + 1 : 0;
+    const char *base = target + dir;
+    size_t size = dir + 1 + strlen(base) + sizeof ".XXXXXX";
+    char *name = (char *)malloc(size);
+    c16_assert(name != NULL);
+    snprintf(name, size, "%.*s.%s.XXXXXX", (int)dir, target, base);
+
+    int fd = mkstemp(name);
+    if (fd < 0) {
+        free(name);
+        return NULL;
+    }
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    FILE *fp = NULL;
+    if (fchmod(fd, mode) == 0)
+        fp = fdopen(fd, "wb");
+    if (fp == NULL) {
+        close(fd);
+        unlink(name);
+        free(name);
+        return NULL;
+    }
+    setvbuf(fp, NULL, _IOFBF, 1 << 16);
+    *tmpname = name;
+    return fp;
+}
+
+/* Flushes, puts the data on the disk when it is a temporary file about to
+ * replace another, and closes; 0 when all of it succeeded. */
+static int close_output(FILE *fp, bool durable)
+{
+    int failed = fflush(fp) != 0;
+    if (!failed && durable && fsync(fileno(fp)) != 0 && errno != EINVAL)
+        failed = 1;
+    if (fclose(fp) != 0)
+        failed = 1;
+    return failed ? -1 : 0;
+}
+
+int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
+{
+    char *target = NULL;
+    char *tmpname = NULL;
+    FILE *fp = NULL;
+    int n = 0;
+    int closed;
+    int renamed;
+
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
+    c16_return_val_if_fail(fname != NULL, C16_ERR_GENERAL, 0);
+
+    uint32_t flags = c16_sprite_get_flags(self);
+    C16FileType type = c16_sprite_get_type(self);
+    uint16_t blk_width = c16_sprite_get_blk_width(self);
+    uint16_t blk_height = c16_sprite_get_blk_height(self);
+    uint16_t count = c16_sprite_get_count(self);
+    C16Header **headers = c16_sprite_get_headers(self);
+    C16Image **images = c16_sprite_get_images(self);
+
+    /* Refuse, before a byte is written, what the format cannot hold: a file
+     * that says one thing in its headers and another in its data. */
+    if (count > 0) {
+        c16_return_val_if_fail(headers != NULL, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail(images != NULL, C16_ERR_GENERAL, 0);
+    }
+    for (uint16_t i = 0; i < count; i++) {
+        C16Image *image = images[i];
+        C16Header *header = headers[i];
+        c16_return_val_if_fail(image != NULL, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail(header != NULL, C16_ERR_GENERAL, 0);
+        uint16_t width = c16_image_get_width(image);
+        uint16_t height = c16_image_get_height(image);
+        c16_return_val_if_fail(width > 0, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail(height > 0, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail(c16_image_get_run_nums(image) != NULL, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail(c16_image_get_lines_as_runs(image) != NULL, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail(c16_header_get_width(header) == width, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail(c16_header_get_height(header) == height, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail(c16_header_get_offsets(header) != NULL, C16_ERR_GENERAL, 0);
+    }
+
+    target = resolve_links(fname);
+    if (target != NULL)
+        fp = open_output(target, &tmpname);
+    c16_goto_if_fail(fp != NULL, C16_ERR_GENERAL, fail);
+
+    n = put32(fp, flags);
+    c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
+    if (type == C16_FILE_BLK) {
+        n = put16(fp, blk_width);
+        c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
+        n = put16(fp, blk_height);
+        c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
+    }
+    n = put16(fp, count);
+    c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
+
+    for (uint16_t i = 0; i < count; i++) {
+        C16Header *header = c16_sprite_get_header_nth(self, i);
+        if (c16_ERR != C16_ERR_NONE)
+            goto fail;
+        uint32_t offset = c16_header_get_offset_nth(header, 0);
+        if (c16_ERR != C16_ERR_NONE)
+            goto fail;
+        uint16_t w = c16_header_get_width(header);
+        uint16_t h = c16_header_get_height(header);
+        n = put32(fp, offset);
+        c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
+        n = put16(fp, w);
+        c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
+        n = put16(fp, h);
+        c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
+        if (type == C16_FILE_C16) {
+            n = put_offsets(fp, c16_header_get_offsets(header) + 1, (size_t)h - 1);
+            c16_goto_if_fail(n == h-1, C16_ERR_GENERAL, fail);
+        }
+    }
+
+    for (uint16_t i = 0; i < count; i++) {
+        C16Image *image = c16_sprite_get_image_nth(self, i);
+        if (c16_ERR != C16_ERR_NONE)
+            goto fail;
+        if (type == C16_FILE_C16) {
+            c16_sprite_write_image_to_file(image, fp);
+            if (c16_ERR != C16_ERR_NONE)
+                goto fail;
+            n = put16(fp, 0);
+            c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
+        } else {
+            uint16_t w = c16_image_get_width(image);
+            uint16_t h = c16_image_get_height(image);
+            uint16_t **rows = c16_image_get_lines_as_pixels(image);
+            if (c16_ERR != C16_ERR_NONE)
+                goto fail;
+            for (uint16_t r = 0; r < h; r++) {
+                n = put_words(fp, rows[r], w);
+                if (n != w)
+                    break;
+            }
+            for (uint16_t r = 0; r < h; r++)
+                free(rows[r]);
+            free(rows);
+            c16_goto_if_fail(n == w, C16_ERR_GENERAL, fail);
+        }
+    }
+
+    closed = close_output(fp, tmpname != NULL);
+    fp = NULL;
+    c16_goto_if_fail_text(closed == 0, "fclose(fp) == 0", C16_ERR_GENERAL, fail);
+    if (tmpname != NULL) {
+        renamed = rename(tmpname, target);
+        c16_goto_if_fail_text(renamed == 0, "rename(tmpname, fname) == 0", C16_ERR_GENERAL, fail);
+    }
+
+    free(tmpname);
+    free(target);
+    c16_ERR = C16_ERR_NONE;
+    return 1;
+
+fail:
+    if (fp != NULL)
+        fclose(fp);
+    if (tmpname != NULL)
+        unlink(tmpname);
+    free(tmpname);
+    free(target);
+    return 0;
+}
