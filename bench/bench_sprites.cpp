@@ -1,0 +1,542 @@
+/* Library benchmarks beside their ceilings, in one run.
+ *
+ * Two workloads, each at full size and at a quarter of its pixels (to show
+ * the cost grows with the pixels): a background of 58 x 16 tiles
+ * (7424 x 2048) and 200 frames of 64 x 96 with transparent borders, as C16
+ * and S16.  Every library figure has a ceiling of the same shape (ceilings.h);
+ * the table at the end gives each figure as a multiple of its ceiling. */
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <ftw.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ceilings.h"
+#include "pictures.h"
+#include "general.h"
+#include "sprite.h"
+
+namespace {
+
+struct Size {
+    const char *name; /* "58x16/200" */
+    int tiles_x, tiles_y, frames;
+};
+
+const Size sizes[] = {{"full", 58, 16, 200}, {"quarter", 29, 8, 50}};
+
+struct Workload {
+    std::string blk, c16, s16; /* source files */
+    uint8_t **picture;         /* tiles_x * 128 x tiles_y * 128 RGB */
+    std::vector<uint8_t **> frames;
+    int tiles_x, tiles_y;
+};
+
+std::string dir;
+Workload work[2];
+
+std::string out_path(const char *name) { return dir + "/out-" + name; }
+
+void save_file(const std::string &path, uint8_t *bytes, size_t size)
+{
+    if (!write_whole(path.c_str(), bytes, size)) {
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+        exit(1);
+    }
+    free(bytes);
+}
+
+void make_workload(Workload &w, const Size &s)
+{
+    w.tiles_x = s.tiles_x;
+    w.tiles_y = s.tiles_y;
+    w.picture = background_rgb(s.tiles_x * C16_BLK_TILE, s.tiles_y * C16_BLK_TILE);
+    for (int i = 0; i < s.frames; i++)
+        w.frames.push_back(frame_rgb(i));
+    const std::string base = dir + "/" + s.name;
+    w.blk = base + ".blk";
+    w.c16 = base + ".c16";
+    w.s16 = base + ".s16";
+    size_t n;
+    uint8_t *bytes = encode_blk(w.picture, w.tiles_x, w.tiles_y, &n);
+    save_file(w.blk, bytes, n);
+    bytes = encode_frames(w.frames.data(), s.frames, FRAME_W, FRAME_H, true, &n);
+    save_file(w.c16, bytes, n);
+    bytes = encode_frames(w.frames.data(), s.frames, FRAME_W, FRAME_H, false, &n);
+    save_file(w.s16, bytes, n);
+}
+
+/* ---- the library, the way the plug-ins call it ---- */
+
+void free_rows(uint8_t **rows, int h)
+{
+    for (int y = 0; y < h; y++)
+        free(rows[y]);
+    free(rows);
+}
+
+/* Loader of a background: file to joined rows. */
+bool lib_blk_load(const Workload &w)
+{
+    C16Sprite *s = c16_sprite_new_from_file(w.blk.c_str(), C16_FILE_BLK);
+    if (s == NULL)
+        return false;
+    uint8_t **rows = c16_sprite_get_blk_image(s);
+    const int h = c16_sprite_get_blk_height(s) * C16_BLK_TILE;
+    c16_sprite_free(s);
+    if (rows == NULL)
+        return false;
+    benchmark::DoNotOptimize(rows[h / 2][0]);
+    free_rows(rows, h);
+    return true;
+}
+
+/* Loader of frames: file to each frame's RGBA rows, one frame at a time. */
+bool lib_frames_load(const std::string &path, C16FileType type)
+{
+    C16Sprite *s = c16_sprite_new_from_file(path.c_str(), type);
+    if (s == NULL)
+        return false;
+    const uint16_t n = c16_sprite_get_count(s);
+    C16Image **images = c16_sprite_get_images(s);
+    for (uint16_t i = 0; i < n; i++) {
+        uint8_t **rows = c16_image_get_lines_as_rgba(images[i]);
+        const int h = c16_image_get_height(images[i]);
+        benchmark::DoNotOptimize(rows[h / 2][0]);
+        free_rows(rows, h);
+    }
+    c16_sprite_free(s);
+    return true;
+}
+
+/* Tiles of a padded picture, cut through one reused tile buffer. */
+C16Image **lib_blk_tiles(const Workload &w)
+{
+    const int count = w.tiles_x * w.tiles_y;
+    C16Image **images = (C16Image **)malloc(sizeof *images * (size_t)count);
+    uint8_t *tile[C16_BLK_TILE];
+    static uint8_t buffer[C16_BLK_TILE][C16_BLK_TILE * 3];
+    for (int k = 0; k < C16_BLK_TILE; k++)
+        tile[k] = buffer[k];
+    for (int x = 0; x < w.tiles_x; x++)
+        for (int y = 0; y < w.tiles_y; y++) {
+            for (int k = 0; k < C16_BLK_TILE; k++)
+                memcpy(tile[k], w.picture[y * C16_BLK_TILE + k] + x * C16_BLK_TILE * 3,
+                       C16_BLK_TILE * 3);
+            images[x * w.tiles_y + y] = c16_image_new_with_rgb(C16_BLK_TILE, C16_BLK_TILE, tile);
+        }
+    return images;
+}
+
+C16Sprite *lib_blk_sprite(const Workload &w)
+{
+    const int count = w.tiles_x * w.tiles_y;
+    return c16_sprite_new_with_data(1, (uint16_t)count, C16_FILE_BLK, (uint16_t)w.tiles_x,
+                                    (uint16_t)w.tiles_y, NULL, lib_blk_tiles(w));
+}
+
+C16Sprite *lib_frames_sprite(const Workload &w, C16FileType type)
+{
+    const size_t n = w.frames.size();
+    C16Image **images = (C16Image **)malloc(sizeof *images * n);
+    for (size_t i = 0; i < n; i++)
+        images[i] = c16_image_new_with_rgb(FRAME_W, FRAME_H, w.frames[i]);
+    return c16_sprite_new_with_data(type == C16_FILE_C16 ? 3 : 1, (uint16_t)n, type, 0, 0,
+                                    NULL, images);
+}
+
+bool lib_write(C16Sprite *s, const std::string &path)
+{
+    c16_sprite_compute_headers(s);
+    return c16_sprite_write_to_file(s, path.c_str()) == 1 && c16_ERR == C16_ERR_NONE;
+}
+
+/* ---- checks that the library and the ceilings do the same work ---- */
+
+bool same_file(const std::string &a, const std::string &b)
+{
+    size_t na, nb;
+    uint8_t *pa = read_whole(a.c_str(), &na), *pb = read_whole(b.c_str(), &nb);
+    const bool same = pa != NULL && pb != NULL && na == nb && memcmp(pa, pb, na) == 0;
+    free(pa);
+    free(pb);
+    return same;
+}
+
+bool check_blk_rows(const Workload &w)
+{
+    size_t n;
+    uint8_t *file = read_whole(w.blk.c_str(), &n);
+    int h = 0;
+    uint8_t **want = blk_to_rows(file, n, &h);
+    free(file);
+    C16Sprite *s = c16_sprite_new_from_file(w.blk.c_str(), C16_FILE_BLK);
+    uint8_t **got = s != NULL ? c16_sprite_get_blk_image(s) : NULL;
+    bool same = want != NULL && got != NULL;
+    const size_t row_bytes = (size_t)w.tiles_x * C16_BLK_TILE * 3;
+    for (int y = 0; same && y < h; y++)
+        same = memcmp(want[y], got[y], row_bytes) == 0;
+    if (want != NULL)
+        free_rows(want, h);
+    if (got != NULL)
+        free_rows(got, h);
+    c16_sprite_free(s);
+    return same;
+}
+
+void check(const char *what, bool ok, int &failures)
+{
+    printf("check: %-52s %s\n", what, ok ? "ok" : "MISMATCH");
+    failures += !ok;
+}
+
+int run_checks()
+{
+    int failures = 0;
+    for (int i = 0; i < 2; i++) {
+        Workload &w = work[i];
+        std::string tag = std::string(" (") + sizes[i].name + ")";
+        C16Sprite *s = lib_blk_sprite(w);
+        check(("library BLK write = ceiling bytes" + tag).c_str(),
+              lib_write(s, out_path("check.blk")) && same_file(out_path("check.blk"), w.blk),
+              failures);
+        c16_sprite_free(s);
+        s = lib_frames_sprite(w, C16_FILE_C16);
+        check(("library C16 write = ceiling bytes" + tag).c_str(),
+              lib_write(s, out_path("check.c16")) && same_file(out_path("check.c16"), w.c16),
+              failures);
+        c16_sprite_free(s);
+        s = lib_frames_sprite(w, C16_FILE_S16);
+        check(("library S16 write = ceiling bytes" + tag).c_str(),
+              lib_write(s, out_path("check.s16")) && same_file(out_path("check.s16"), w.s16),
+              failures);
+        c16_sprite_free(s);
+        check(("library BLK rows = ceiling rows" + tag).c_str(), check_blk_rows(w), failures);
+    }
+    return failures;
+}
+
+/* ---- benchmarks ---- */
+
+void fail(benchmark::State &st, const char *what)
+{
+    st.SkipWithError(what);
+}
+
+void set_pixels(benchmark::State &st, double pixels)
+{
+    st.counters["Mpix/s"] = benchmark::Counter(pixels * 1e-6 * (double)st.iterations(),
+                                               benchmark::Counter::kIsRate);
+}
+
+double blk_pixels(const Workload &w)
+{
+    return (double)w.tiles_x * w.tiles_y * C16_BLK_TILE * C16_BLK_TILE;
+}
+double frame_pixels(const Workload &w) { return (double)w.frames.size() * FRAME_W * FRAME_H; }
+
+typedef std::function<void(benchmark::State &)> Body;
+
+void add(const std::string &name, Body body)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State &st) { body(st); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+void register_kernels(const Workload &w)
+{
+    const size_t n = (size_t)w.tiles_x * w.tiles_y * C16_BLK_TILE * C16_BLK_TILE;
+    add("kernel/565_to_rgb", [n](benchmark::State &st) {
+        std::vector<uint16_t> words(n);
+        for (size_t i = 0; i < n; i++)
+            words[i] = (uint16_t)(i * 2654435761u >> 7);
+        std::vector<uint8_t> rgb(3 * n);
+        for (auto _ : st) {
+            words_to_rgb(words.data(), rgb.data(), n);
+            benchmark::ClobberMemory();
+        }
+        st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)(3 * n));
+    });
+    add("kernel/memcpy_rgb", [n](benchmark::State &st) {
+        std::vector<uint8_t> from(3 * n, 7), to(3 * n);
+        for (auto _ : st) {
+            memcpy(to.data(), from.data(), 3 * n);
+            benchmark::ClobberMemory();
+        }
+        st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)(3 * n));
+    });
+    const std::string path = w.blk;
+    add("kernel/read_whole_blk", [path](benchmark::State &st) {
+        size_t size = 0;
+        for (auto _ : st) {
+            uint8_t *bytes = read_whole(path.c_str(), &size);
+            if (bytes == NULL)
+                return fail(st, "read");
+            benchmark::DoNotOptimize(bytes[size / 2]);
+            free(bytes);
+        }
+        st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)size);
+    });
+}
+
+void register_workload(const Workload &w, const char *size)
+{
+    const Workload *pw = &w;
+    const std::string sz = std::string("/") + size;
+
+    /* Loading. */
+    add("ceiling/blk_load" + sz, [pw](benchmark::State &st) {
+        for (auto _ : st) {
+            size_t n;
+            int h = 0;
+            uint8_t *file = read_whole(pw->blk.c_str(), &n);
+            uint8_t **rows = blk_to_rows(file, n, &h);
+            free(file);
+            if (rows == NULL)
+                return fail(st, "blk_to_rows");
+            free_rows(rows, h);
+        }
+        set_pixels(st, blk_pixels(*pw));
+    });
+    add("library/blk_load" + sz, [pw](benchmark::State &st) {
+        for (auto _ : st)
+            if (!lib_blk_load(*pw))
+                return fail(st, "c16_sprite_new_from_file");
+        set_pixels(st, blk_pixels(*pw));
+    });
+    const struct {
+        const char *name;
+        bool runs;
+        C16FileType type;
+    } kinds[] = {{"c16", true, C16_FILE_C16}, {"s16", false, C16_FILE_S16}};
+    for (const auto &k : kinds) {
+        const std::string path = k.runs ? w.c16 : w.s16;
+        const bool runs = k.runs;
+        const C16FileType type = k.type;
+        add(std::string("ceiling/") + k.name + "_load" + sz,
+            [pw, path, runs](benchmark::State &st) {
+                for (auto _ : st) {
+                    size_t n;
+                    uint8_t *file = read_whole(path.c_str(), &n);
+                    const uint64_t sum = frames_to_rgba(file, n, runs);
+                    free(file);
+                    if (sum == 0)
+                        return fail(st, "frames_to_rgba");
+                    benchmark::DoNotOptimize(sum);
+                }
+                set_pixels(st, frame_pixels(*pw));
+            });
+        add(std::string("library/") + k.name + "_load" + sz,
+            [pw, path, type](benchmark::State &st) {
+                for (auto _ : st)
+                    if (!lib_frames_load(path, type))
+                        return fail(st, "c16_sprite_new_from_file");
+                set_pixels(st, frame_pixels(*pw));
+            });
+    }
+
+    /* Saving: RGB rows to a file. */
+    const std::string tag = size;
+    add("ceiling/blk_save" + sz, [pw, tag](benchmark::State &st) {
+        const std::string out = out_path(("ceiling-" + tag + ".blk").c_str());
+        for (auto _ : st) {
+            size_t n;
+            uint8_t *bytes = encode_blk(pw->picture, pw->tiles_x, pw->tiles_y, &n);
+            const bool ok = write_whole(out.c_str(), bytes, n);
+            free(bytes);
+            if (!ok)
+                return fail(st, "write_whole");
+        }
+        set_pixels(st, blk_pixels(*pw));
+    });
+    add("library/blk_save" + sz, [pw, tag](benchmark::State &st) {
+        const std::string out = out_path(("library-" + tag + ".blk").c_str());
+        for (auto _ : st) {
+            C16Sprite *s = lib_blk_sprite(*pw);
+            const bool ok = lib_write(s, out);
+            c16_sprite_free(s);
+            if (!ok)
+                return fail(st, "c16_sprite_write_to_file");
+        }
+        set_pixels(st, blk_pixels(*pw));
+    });
+    for (const auto &k : kinds) {
+        const bool runs = k.runs;
+        const C16FileType type = k.type;
+        const std::string ext = std::string(".") + k.name;
+        add(std::string("ceiling/") + k.name + "_save" + sz, [pw, tag, runs, ext](benchmark::State &st) {
+            const std::string out = out_path(("ceiling-" + tag + ext).c_str());
+            for (auto _ : st) {
+                size_t n;
+                uint8_t *bytes = encode_frames(pw->frames.data(), (int)pw->frames.size(), FRAME_W,
+                                               FRAME_H, runs, &n);
+                const bool ok = write_whole(out.c_str(), bytes, n);
+                free(bytes);
+                if (!ok)
+                    return fail(st, "write_whole");
+            }
+            set_pixels(st, frame_pixels(*pw));
+        });
+        add(std::string("library/") + k.name + "_save" + sz, [pw, tag, type, ext](benchmark::State &st) {
+            const std::string out = out_path(("library-" + tag + ext).c_str());
+            for (auto _ : st) {
+                C16Sprite *s = lib_frames_sprite(*pw, type);
+                const bool ok = lib_write(s, out);
+                c16_sprite_free(s);
+                if (!ok)
+                    return fail(st, "c16_sprite_write_to_file");
+            }
+            set_pixels(st, frame_pixels(*pw));
+        });
+    }
+}
+
+/* Parts of the BLK paths, to see where the time goes. */
+void register_parts(const Workload &w)
+{
+    const Workload *pw = &w;
+    add("part/blk_read/full", [pw](benchmark::State &st) {
+        for (auto _ : st) {
+            C16Sprite *s = c16_sprite_new_from_file(pw->blk.c_str(), C16_FILE_BLK);
+            if (s == NULL)
+                return fail(st, "c16_sprite_new_from_file");
+            c16_sprite_free(s);
+        }
+    });
+    add("part/blk_join/full", [pw](benchmark::State &st) {
+        C16Sprite *s = c16_sprite_new_from_file(pw->blk.c_str(), C16_FILE_BLK);
+        if (s == NULL)
+            return fail(st, "c16_sprite_new_from_file");
+        const int h = pw->tiles_y * C16_BLK_TILE;
+        for (auto _ : st) {
+            uint8_t **rows = c16_sprite_get_blk_image(s);
+            if (rows == NULL)
+                break;
+            free_rows(rows, h);
+        }
+        c16_sprite_free(s);
+    });
+    add("part/blk_tiles_from_rgb/full", [pw](benchmark::State &st) {
+        for (auto _ : st) {
+            C16Sprite *s = lib_blk_sprite(*pw);
+            c16_sprite_free(s);
+        }
+    });
+    add("part/blk_write/full", [pw](benchmark::State &st) {
+        C16Sprite *s = lib_blk_sprite(*pw);
+        const std::string out = out_path("part.blk");
+        for (auto _ : st)
+            if (!lib_write(s, out))
+                break;
+        c16_sprite_free(s);
+    });
+}
+
+/* Collects every figure while the console shows them, for the table. */
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ms; /* real time per iteration */
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            /* With --benchmark_repetitions the median stands for the name. */
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            std::string name = r.run_name.str();
+            name = name.substr(0, name.find("/real_time"));
+            if (r.run_type == Run::RT_Iteration && ms.count(name) != 0)
+                continue;
+            const double unit = r.time_unit == benchmark::kMillisecond ? 1.0
+                                : r.time_unit == benchmark::kMicrosecond ? 1e-3 : 1e-6;
+            ms[name] = r.GetAdjustedRealTime() * unit;
+        }
+    }
+};
+
+double get(const Collector &c, const std::string &name)
+{
+    auto it = c.ms.find(name);
+    return it == c.ms.end() ? 0.0 : it->second;
+}
+
+void summary(const Collector &c)
+{
+    printf("\nLibrary against its ceiling (ms per call, same run; target ratio <= 2.0)\n");
+    printf("%-22s %10s %10s %7s   %10s %10s %7s\n", "", "full lib", "ceiling", "ratio",
+           "quarter", "ceiling", "ratio");
+    const char *pairs[] = {"blk_load", "c16_load", "s16_load", "blk_save", "c16_save", "s16_save"};
+    for (const char *p : pairs) {
+        double v[4];
+        int i = 0;
+        for (const Size &s : sizes) {
+            v[i++] = get(c, std::string("library/") + p + "/" + s.name);
+            v[i++] = get(c, std::string("ceiling/") + p + "/" + s.name);
+        }
+        printf("%-22s %10.2f %10.2f %7.2f   %10.2f %10.2f %7.2f\n", p, v[0], v[1],
+               v[1] > 0 ? v[0] / v[1] : 0.0, v[2], v[3], v[3] > 0 ? v[2] / v[3] : 0.0);
+    }
+    printf("\nGrowth with the pixels: full / quarter (4 x the pixels; target <= 4.2)\n");
+    printf("%-22s %10s %10s\n", "", "library", "ceiling");
+    for (const char *p : pairs) {
+        const std::string l = std::string("library/") + p, k = std::string("ceiling/") + p;
+        const double lq = get(c, l + "/quarter"), kq = get(c, k + "/quarter");
+        printf("%-22s %10.2f %10.2f\n", p, lq > 0 ? get(c, l + "/full") / lq : 0.0,
+               kq > 0 ? get(c, k + "/full") / kq : 0.0);
+    }
+    const double n = blk_pixels(work[0]);
+    printf("\nKernels (7424 x 2048 pixels): 5-6-5 to RGB %.2f GB/s of output, memcpy %.2f GB/s, "
+           "reading the BLK whole %.2f GB/s\n",
+           get(c, "kernel/565_to_rgb") > 0 ? 3 * n / get(c, "kernel/565_to_rgb") * 1e-6 : 0.0,
+           get(c, "kernel/memcpy_rgb") > 0 ? 3 * n / get(c, "kernel/memcpy_rgb") * 1e-6 : 0.0,
+           get(c, "kernel/read_whole_blk") > 0
+               ? 2 * n / get(c, "kernel/read_whole_blk") * 1e-6 : 0.0);
+}
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    char tmpl[] = "/tmp/bench-sprites-XXXXXX";
+    if (mkdtemp(tmpl) == NULL) {
+        perror("mkdtemp");
+        return 1;
+    }
+    dir = tmpl;
+    benchmark::Initialize(&argc, argv);
+    for (int i = 0; i < 2; i++)
+        make_workload(work[i], sizes[i]);
+    const int failures = run_checks();
+    register_kernels(work[0]);
+    for (int i = 0; i < 2; i++)
+        register_workload(work[i], sizes[i].name);
+    register_parts(work[0]);
+
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    summary(collector);
+    benchmark::Shutdown();
+
+    for (int i = 0; i < 2; i++) {
+        rows_free(work[i].picture, work[i].tiles_y * C16_BLK_TILE);
+        for (uint8_t **f : work[i].frames)
+            rows_free(f, FRAME_H);
+    }
+    nftw(dir.c_str(), remove_entry, 8, FTW_DEPTH | FTW_PHYS);
+    return failures == 0 ? 0 : 1;
+}

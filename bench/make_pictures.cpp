@@ -1,0 +1,70 @@
+/* Writes the benchmark pictures with the library, the way the savers do:
+ *   make-pictures DIR  ->  DIR/background.blk (58 x 16 tiles, 7424 x 2048),
+ *                          DIR/frames.c16 and DIR/frames.s16 (200 of 64 x 96) */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "pictures.h"
+#include "general.h"
+#include "sprite.h"
+
+static bool write_sprite(C16Sprite *s, const std::string &path)
+{
+    c16_sprite_compute_headers(s);
+    const bool ok = c16_sprite_write_to_file(s, path.c_str()) == 1 && c16_ERR == C16_ERR_NONE;
+    c16_sprite_free(s);
+    if (!ok)
+        fprintf(stderr, "make-pictures: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+static bool write_background(const std::string &path, int tiles_x, int tiles_y)
+{
+    uint8_t **picture = background_rgb(tiles_x * C16_BLK_TILE, tiles_y * C16_BLK_TILE);
+    C16Image **tiles = (C16Image **)malloc(sizeof *tiles * (size_t)(tiles_x * tiles_y));
+    static uint8_t buffer[C16_BLK_TILE][C16_BLK_TILE * 3];
+    uint8_t *rows[C16_BLK_TILE];
+    for (int k = 0; k < C16_BLK_TILE; k++)
+        rows[k] = buffer[k];
+    for (int x = 0; x < tiles_x; x++)
+        for (int y = 0; y < tiles_y; y++) {
+            for (int k = 0; k < C16_BLK_TILE; k++)
+                memcpy(buffer[k], picture[y * C16_BLK_TILE + k] + x * C16_BLK_TILE * 3,
+                       sizeof buffer[k]);
+            tiles[x * tiles_y + y] = c16_image_new_with_rgb(C16_BLK_TILE, C16_BLK_TILE, rows);
+        }
+    rows_free(picture, tiles_y * C16_BLK_TILE);
+    return write_sprite(c16_sprite_new_with_data(1, (uint16_t)(tiles_x * tiles_y), C16_FILE_BLK,
+                                                 (uint16_t)tiles_x, (uint16_t)tiles_y, NULL,
+                                                 tiles),
+                        path);
+}
+
+static bool write_frames(const std::string &path, C16FileType type, int n)
+{
+    C16Image **images = (C16Image **)malloc(sizeof *images * (size_t)n);
+    for (int i = 0; i < n; i++) {
+        uint8_t **rows = frame_rgb(i);
+        images[i] = c16_image_new_with_rgb(FRAME_W, FRAME_H, rows);
+        rows_free(rows, FRAME_H);
+    }
+    return write_sprite(c16_sprite_new_with_data(type == C16_FILE_C16 ? 3 : 1, (uint16_t)n,
+                                                 type, 0, 0, NULL, images),
+                        path);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: make-pictures DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const bool ok = write_background(dir + "/background.blk", 58, 16) &&
+                    write_frames(dir + "/frames.c16", C16_FILE_C16, 200) &&
+                    write_frames(dir + "/frames.s16", C16_FILE_S16, 200);
+    return ok ? 0 : 1;
+}
