@@ -1,0 +1,151 @@
+#include "plugin.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "general.h"
+
+const char plugin_author[] = "Creatures sprite plug-in developers";
+
+/* Fixed at build time; GIMP accepts paths that do not exist without a word. */
+static const char text_domain[] = "norvane";
+static const char locale_dir[] = "c:/Programme/GIMP/lib/locale";
+static const char help_path[] = "c:/Programme/GIMP/share/gimp/1.2/help/help";
+static const char date[] = "2001";
+
+/* The save procedure reads run mode, image, drawable and file name. */
+enum { SAVE_ARGS_READ = 4, SAVE_ARGS_ALL = 6, LOAD_ARGS_READ = 2 };
+
+void plugin_query(const PluginFormat *f)
+{
+    gimp_plugin_domain_register(text_domain, locale_dir);
+    gimp_plugin_help_register(text_domain, help_path);
+    gimp_install_procedure(f->load_name, f->load_blurb, f->load_help, plugin_author,
+                           plugin_author, date, f->label, NULL, GIMP_PLUGIN, f->nload_args,
+                           f->nload_return_vals, f->load_args, f->load_return_vals);
+    gimp_install_procedure(f->save_name, f->save_blurb, f->save_help, plugin_author,
+                           plugin_author, date, f->label, "RGB", GIMP_PLUGIN, f->nsave_args, 0,
+                           f->save_args, NULL);
+    gimp_register_load_handler(f->load_name, f->extension, "");
+    gimp_register_save_handler(f->save_name, f->extension, "");
+}
+
+/* libgimp sends the reply after run has returned, so it cannot live on the
+ * stack; each call overwrites the previous one. */
+static GimpParam reply[2];
+static char reply_message[512];
+
+static void fail(gint *nreturn_vals, const char *fallback)
+{
+    const char *reason = c16_last_message();
+    snprintf(reply_message, sizeof reply_message, "%s", reason[0] != '\0' ? reason : fallback);
+    reply[0].data.d_status = GIMP_PDB_EXECUTION_ERROR;
+    reply[1].type = GIMP_PDB_STRING;
+    reply[1].data.d_string = reply_message;
+    *nreturn_vals = 2;
+}
+
+static void run_load(const PluginFormat *f, gint nparams, const GimpParam *param,
+                     gint *nreturn_vals)
+{
+    if (nparams < LOAD_ARGS_READ || param[1].data.d_string == NULL) {
+        reply[0].data.d_status = GIMP_PDB_CALLING_ERROR;
+        return;
+    }
+    gint32 image = f->load(param[1].data.d_string);
+    if (image == -1) {
+        fail(nreturn_vals, "The file could not be loaded");
+        return;
+    }
+    reply[1].type = GIMP_PDB_IMAGE;
+    reply[1].data.d_image = image;
+    *nreturn_vals = 2;
+}
+
+static void run_save(const PluginFormat *f, gint nparams, const GimpParam *param,
+                     gint *nreturn_vals)
+{
+    if (nparams < SAVE_ARGS_READ || param[3].data.d_string == NULL) {
+        reply[0].data.d_status = GIMP_PDB_CALLING_ERROR;
+        return;
+    }
+    /* Stands for "type555"; nothing that is written depends on it. */
+    gint32 savevals = 0;
+    GimpRunMode run_mode = (GimpRunMode)param[0].data.d_int32;
+    switch ((guint32)run_mode) {
+    case GIMP_RUN_INTERACTIVE:
+    case GIMP_RUN_WITH_LAST_VALS:
+        gimp_procedural_db_get_data(f->save_name, &savevals);
+        break;
+    case GIMP_RUN_NONINTERACTIVE:
+        if (nparams != SAVE_ARGS_ALL) {
+            reply[0].data.d_status = GIMP_PDB_CALLING_ERROR;
+            return;
+        }
+        savevals = param[5].data.d_int32;
+        break;
+    default:
+        break;
+    }
+
+    int result = f->save(param[3].data.d_string, param[1].data.d_image,
+                         param[2].data.d_drawable, run_mode);
+    if (result == PLUGIN_SAVED)
+        gimp_procedural_db_set_data(f->save_name, &savevals, sizeof savevals);
+    else if (result == PLUGIN_CANCELLED)
+        reply[0].data.d_status = GIMP_PDB_CANCEL;
+    else
+        fail(nreturn_vals, "The image could not be saved");
+}
+
+void plugin_run(const PluginFormat *f, const gchar *name, gint nparams, const GimpParam *param,
+                gint *nreturn_vals, GimpParam **return_vals)
+{
+    reply[0].type = GIMP_PDB_STATUS;
+    reply[0].data.d_status = GIMP_PDB_SUCCESS;
+    *nreturn_vals = 1;
+    *return_vals = reply;
+
+    if (strcmp(name, f->load_name) == 0) {
+        run_load(f, nparams, param, nreturn_vals);
+    } else if (strcmp(name, f->save_name) == 0) {
+        run_save(f, nparams, param, nreturn_vals);
+    } else {
+        snprintf(reply_message, sizeof reply_message, "Unknown procedure '%s'", name);
+        reply[0].data.d_status = GIMP_PDB_EXECUTION_ERROR;
+        reply[1].type = GIMP_PDB_STRING;
+        reply[1].data.d_string = reply_message;
+        *nreturn_vals = 2;
+    }
+}
+
+const char *plugin_base_name(const char *filename)
+{
+    const char *base = filename;
+    for (const char *p = filename; *p != '\0'; p++)
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    return base;
+}
+
+void plugin_progress(double value)
+{
+    if (value <= 1.0)
+        gimp_progress_update(value);
+}
+
+void plugin_tile_cache_for_width(guint width)
+{
+    gimp_tile_cache_ntiles(2 * (width / gimp_tile_width() + 1));
+}
+
+GimpExportReturn plugin_export(gint32 *image, gint32 *drawable, const char *program,
+                               const char *format_name, GimpExportCapabilities capabilities,
+                               GimpRunMode run_mode)
+{
+    gboolean person = (run_mode == GIMP_RUN_INTERACTIVE || run_mode == GIMP_RUN_WITH_LAST_VALS) &&
+                      gimp_display_name() != NULL;
+    if (person)
+        gimp_ui_init(program, FALSE);
+    return gimp_export_image(image, drawable, format_name, capabilities);
+}

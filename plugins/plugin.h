@@ -1,0 +1,65 @@
+/* Registration and dispatch shared by the three file plug-ins, and the few
+ * helpers their load and save functions have in common.
+ *
+ * Each program fills one PluginFormat with its names and texts and hands it
+ * to plugin_query and plugin_run from libgimp's query and run callbacks.
+ */
+#ifndef PLUGINS_PLUGIN_H
+#define PLUGINS_PLUGIN_H
+
+#include <libgimp/gimp.h>
+#include <libgimp/gimpui.h>
+
+/* Result of a save function: anything but these two counts as a failure. */
+enum { PLUGIN_SAVED = 1, PLUGIN_CANCELLED = 2 };
+
+typedef struct PluginFormat {
+    const char *load_name;   /* "file_c16_load" */
+    const char *load_blurb;
+    const char *load_help;
+    const char *save_name;   /* "file_c16_save" */
+    const char *save_blurb;
+    const char *save_help;
+    const char *label;       /* menu label and file-type name: "C16" */
+    const char *extension;   /* "c16" */
+    const GimpParamDef *load_args;
+    int nload_args;
+    const GimpParamDef *load_return_vals;
+    int nload_return_vals;
+    const GimpParamDef *save_args;
+    int nsave_args;
+    /* The new image's ID, or -1 after logging the reason. */
+    gint32 (*load)(const char *filename);
+    /* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 after logging the reason.  The
+     * run mode decides whether a person can be asked anything. */
+    int (*save)(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode);
+} PluginFormat;
+
+/* Fills the maker's name in both registrations. */
+extern const char plugin_author[];
+
+void plugin_query(const PluginFormat *format);
+
+/* The reply lives in static storage until the next call, as libgimp sends it
+ * after run returns.  A failure carries the last problem line of the log as
+ * its message (two values). */
+void plugin_run(const PluginFormat *format, const gchar *name, gint nparams,
+                const GimpParam *param, gint *nreturn_vals, GimpParam **return_vals);
+
+/* The text after the last '/' or '\\', or the whole name. */
+const char *plugin_base_name(const char *filename);
+
+/* Passes value to gimp_progress_update unless it is above 1.0. */
+void plugin_progress(double value);
+
+/* Tile cache for one-row pixel-region access to a drawable this wide: two
+ * tiles per row of tiles, so no row ever refetches a tile. */
+void plugin_tile_cache_for_width(guint width);
+
+/* gimp_export_image, with gimp_ui_init first only where a person can answer
+ * (interactive or last-values run, and GIMP showing its interface). */
+GimpExportReturn plugin_export(gint32 *image, gint32 *drawable, const char *program,
+                               const char *format_name, GimpExportCapabilities capabilities,
+                               GimpRunMode run_mode);
+
+#endif
