@@ -1,0 +1,148 @@
+#include "png_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spng.h>
+
+#include "safe_file.h"
+
+void picture_free(Picture *picture)
+{
+    free(picture->pixels);
+    picture->pixels = NULL;
+}
+
+static std::string spng_reason(int code)
+{
+    return std::string("not a readable PNG file (") + spng_strerror(code) + ")";
+}
+
+/* Opens path and hands it to a new decoding context; NULL with *error set. */
+static spng_ctx *open_png(const std::string &path, FILE **fp, std::string *error)
+{
+    *fp = fopen(path.c_str(), "rb");
+    if (*fp == NULL) {
+        *error = std::string("cannot open: ") + strerror(errno);
+        return NULL;
+    }
+    spng_ctx *ctx = spng_ctx_new(0);
+    if (ctx == NULL) {
+        fclose(*fp);
+        *error = "out of memory";
+        return NULL;
+    }
+    /* A damaged ancillary chunk is no reason to refuse the pixels. */
+    spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+    int rc = spng_set_png_file(ctx, *fp);
+    if (rc != 0) {
+        spng_ctx_free(ctx);
+        fclose(*fp);
+        *error = spng_reason(rc);
+        return NULL;
+    }
+    return ctx;
+}
+
+bool png_read_size(const std::string &path, uint32_t *width, uint32_t *height,
+                   std::string *error)
+{
+    FILE *fp;
+    spng_ctx *ctx = open_png(path, &fp, error);
+    if (ctx == NULL)
+        return false;
+    struct spng_ihdr ihdr;
+    int rc = spng_get_ihdr(ctx, &ihdr);
+    spng_ctx_free(ctx);
+    fclose(fp);
+    if (rc != 0) {
+        *error = spng_reason(rc);
+        return false;
+    }
+    *width = ihdr.width;
+    *height = ihdr.height;
+    return true;
+}
+
+bool png_read_rgba(const std::string &path, Picture *out, std::string *error)
+{
+    out->width = out->height = 0;
+    out->channels = 4;
+    out->pixels = NULL;
+
+    FILE *fp;
+    spng_ctx *ctx = open_png(path, &fp, error);
+    if (ctx == NULL)
+        return false;
+    bool ok = false;
+    struct spng_ihdr ihdr;
+    size_t size = 0;
+    int rc = spng_get_ihdr(ctx, &ihdr);
+    if (rc == 0)
+        rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+    if (rc != 0) {
+        *error = spng_reason(rc);
+        goto done;
+    }
+    out->pixels = static_cast<uint8_t *>(malloc(size));
+    if (out->pixels == NULL) {
+        *error = "out of memory";
+        goto done;
+    }
+    rc = spng_decode_image(ctx, out->pixels, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    if (rc != 0) {
+        *error = spng_reason(rc);
+        picture_free(out);
+        goto done;
+    }
+    out->width = ihdr.width;
+    out->height = ihdr.height;
+    ok = true;
+done:
+    spng_ctx_free(ctx);
+    fclose(fp);
+    return ok;
+}
+
+bool png_write_rows(const std::string &path, uint32_t width, uint32_t height, unsigned channels,
+                    uint8_t *const *rows, std::string *error)
+{
+    spng_ctx *ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (ctx == NULL) {
+        *error = "out of memory";
+        return false;
+    }
+    struct spng_ihdr ihdr = {};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+
+    bool ok = false;
+    void *png = NULL;
+    size_t png_size = 0;
+    size_t row_size = (size_t)width * channels;
+    int rc = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    if (rc == 0)
+        rc = spng_set_ihdr(ctx, &ihdr);
+    if (rc == 0)
+        rc = spng_encode_image(ctx, NULL, 0, SPNG_FMT_PNG,
+                               SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    for (uint32_t y = 0; rc == 0 && y < height; y++) {
+        rc = spng_encode_row(ctx, rows[y], row_size);
+        if (rc == SPNG_EOI && y + 1 == height)
+            rc = 0;
+    }
+    if (rc == 0)
+        png = spng_get_png_buffer(ctx, &png_size, &rc);
+    if (rc != 0 || png == NULL) {
+        *error = std::string("cannot encode PNG (") + spng_strerror(rc) + ")";
+        goto done;
+    }
+    ok = safe_file_write(path, png, png_size, error);
+done:
+    free(png);
+    spng_ctx_free(ctx);
+    return ok;
+}
