@@ -474,14 +474,31 @@ TEST(ImageToRows, ImagesWithoutLinesAreRefused)
     c16_image_free(image);
 }
 
+/* Leaves a freed block of size bytes full of non-zero bytes, which the next
+ * allocation of that size usually gets (the sanitizer build fills every new
+ * block anyway), so that bytes a conversion forgets to write show up. */
+static void dirty_heap(size_t size)
+{
+    void *p = malloc(size);
+    std::memset(p, 0xAA, size);
+    free(p);
+}
+
 TEST(ImageToRows, ShortLinesAreClearAtTheirEndInRgbForms)
 {
-    /* Runs cover 2 of 4 pixels; no image the library builds looks like this. */
-    C16Image *image = image_of(4, {{C({0xFFFF}), T(1)}});
-    auto rgba = take_rows(c16_image_get_lines_as_rgba(image), 1, 16);
-    EXPECT_EQ(rgba[0], (Bytes{248, 252, 248, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    auto rgb = take_rows(c16_image_get_lines_as_rgb(image), 1, 12);
-    EXPECT_EQ(rgb[0], (Bytes{248, 252, 248, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    /* Runs cover 2 of 20 pixels; no image the library builds looks like this. */
+    C16Image *image = image_of(20, {{C({0xFFFF}), T(1)}});
+    Bytes rgba_expected(80, 0), rgb_expected(60, 0);
+    rgba_expected[0] = rgb_expected[0] = 248;
+    rgba_expected[1] = rgb_expected[1] = 252;
+    rgba_expected[2] = rgb_expected[2] = 248;
+    rgba_expected[3] = 255;
+    dirty_heap(80);
+    auto rgba = take_rows(c16_image_get_lines_as_rgba(image), 1, 80);
+    EXPECT_EQ(rgba[0], rgba_expected);
+    dirty_heap(60);
+    auto rgb = take_rows(c16_image_get_lines_as_rgb(image), 1, 60);
+    EXPECT_EQ(rgb[0], rgb_expected);
     c16_image_free(image);
 }
 
