@@ -411,6 +411,23 @@ TEST(SpriteRead, RefusalLeavesNoSpriteAndReaderReusable)
     c16_sprite_free(good.sprite);
 }
 
+/* In the child: reads with 64 MiB of address space to spare and exits 0
+ * when the file was refused. */
+[[maybe_unused]] static void read_within_limit(const std::string &path, C16FileType type)
+{
+    struct rlimit lim;
+    getrlimit(RLIMIT_AS, &lim);
+    long pages = 0;
+    FILE *statm = fopen("/proc/self/statm", "r");
+    if (statm == NULL || fscanf(statm, "%ld", &pages) != 1)
+        _exit(3);
+    fclose(statm);
+    lim.rlim_cur = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (64u << 20);
+    setrlimit(RLIMIT_AS, &lim);
+    C16Sprite *s = c16_sprite_new_from_file(path.c_str(), type);
+    _exit(s == NULL && c16_ERR == C16_ERR_GENERAL ? 0 : 2);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define C16_UNDER_ASAN 1
 #elif defined(__has_feature)
@@ -419,15 +436,17 @@ TEST(SpriteRead, RefusalLeavesNoSpriteAndReaderReusable)
 #endif
 #endif
 
-/* Small files that claim huge images are refused before the reader
- * allocates for the claims.  The child process gets an address space 64 MiB
- * larger than it has: reading the claims would need gigabytes and end in a
- * fatal allocation failure (exit 1) instead of an ordinary refusal. */
-TEST(SpriteReadDeathTest, ClaimsBeyondTheFileAllocateNothing)
+struct Claim {
+    const char *name;
+    Bytes file;
+    C16FileType type;
+    const char *func;
+    const char *cond;
+};
+
+/* Small files that claim far more than they hold. */
+static std::vector<Claim> claims()
 {
-#ifdef C16_UNDER_ASAN
-    GTEST_SKIP() << "an address-space limit does not mix with the sanitizer's shadow memory";
-#else
     /* 65535 S16 headers of 65535 x 65535 pixels: 512 KiB of file. */
     LeBytes s16;
     s16.u32(1).u16(0xFFFF);
@@ -438,13 +457,7 @@ TEST(SpriteReadDeathTest, ClaimsBeyondTheFileAllocateNothing)
      * of 32767 pixels with 2 of them present. */
     Bytes c16_lines = LeBytes().u32(3).u16(1).u32(0).u16(1).u16(0xFFFF).u32(0).u16(0).bytes;
     Bytes c16_run = LeBytes().u32(3).u16(1).u32(14).u16(0x7FFF).u16(1).words({0xFFFF, 1, 2}).bytes;
-    const struct {
-        const char *name;
-        Bytes file;
-        C16FileType type;
-        const char *func;
-        const char *cond;
-    } cases[] = {
+    return {
         {"S16 headers", s16.bytes, C16_FILE_S16, "c16_sprite_read_image_line_from_file",
          "n == width"},
         {"C16 line offsets", c16_lines, C16_FILE_C16, "c16_sprite_read_headers_from_file",
@@ -452,27 +465,86 @@ TEST(SpriteReadDeathTest, ClaimsBeyondTheFileAllocateNothing)
         {"C16 colour run", c16_run, C16_FILE_C16, "c16_sprite_read_image_line_from_file",
          "n == len"},
     };
-    for (const auto &c : cases) {
+}
+
+TEST(SpriteReadRefusal, ClaimsBeyondTheFileReadAsShortReads)
+{
+    for (const Claim &c : claims()) {
+        SCOPED_TRACE(c.name);
+        expect_refused(c.file, c.type, read_line(c.func, c.cond) + kCouldNotRead);
+    }
+}
+
+/* Damages every byte of small valid files in a few ways: each result is a
+ * refusal or a sprite whose every line covers its width exactly (the pixel
+ * rows would end the process otherwise). */
+TEST(SpriteReadRefusal, EveryDamagedByte)
+{
+    Bytes two_frames = LeBytes()
+                           .u32(3).u16(2)
+                           .u32(30).u16(3).u16(2).u32(40)
+                           .u32(46).u16(2).u16(1)
+                           .words({0x0002, 0x0005, 7, 8, 0, 0x0006, 0, 0})
+                           .words({0x0003, 9, 0x0002, 0, 0})
+                           .bytes;
+    const struct {
+        Bytes file;
+        C16FileType type;
+    } files[] = {
+        {c16_example(0x1234, 0xABCD), C16_FILE_C16},
+        {two_frames, C16_FILE_C16},
+        {s16_example(), C16_FILE_S16},
+    };
+    for (const auto &f : files) {
+        for (size_t at = 0; at < f.file.size(); at++) {
+            const uint8_t values[] = {0, 0xFF, (uint8_t)(f.file[at] ^ 1), (uint8_t)(f.file[at] ^ 0x80)};
+            for (uint8_t v : values) {
+                SCOPED_TRACE("byte " + std::to_string(at) + " = " + std::to_string(v));
+                Bytes damaged = f.file;
+                damaged[at] = v;
+                ReadResult r = read_as(damaged, f.type);
+                if (r.sprite == NULL) {
+                    EXPECT_EQ(r.code, C16_ERR_GENERAL);
+                    EXPECT_NE(r.log, "");
+                    continue;
+                }
+                EXPECT_EQ(r.code, C16_ERR_NONE);
+                for (uint16_t i = 0; i < c16_sprite_get_count(r.sprite); i++) {
+                    C16Image *image = c16_sprite_get_image_nth(r.sprite, i);
+                    EXPECT_EQ(words_of(image).size(),
+                              (size_t)c16_image_get_width(image) * c16_image_get_height(image));
+                }
+                c16_sprite_free(r.sprite);
+            }
+        }
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define C16_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define C16_UNDER_ASAN 1
+#endif
+#endif
+
+/* The claims are refused before the reader allocates for them.  The child
+ * process gets an address space 64 MiB larger than it has: allocating for
+ * the claims would need gigabytes and end in a fatal allocation failure
+ * (exit 1) instead of an ordinary refusal. */
+TEST(SpriteReadDeathTest, ClaimsBeyondTheFileAllocateNothing)
+{
+#ifdef C16_UNDER_ASAN
+    GTEST_SKIP() << "an address-space limit does not mix with the sanitizer's shadow memory";
+#else
+    for (const Claim &c : claims()) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         std::string path = dir.file("claims.spr");
         write_bytes(path, c.file);
         std::string expected = regex_quote("assertion '" + std::string(c.cond) + "' failed!");
-        EXPECT_EXIT(
-            {
-                struct rlimit lim;
-                getrlimit(RLIMIT_AS, &lim);
-                long pages = 0;
-                FILE *statm = fopen("/proc/self/statm", "r");
-                if (statm == NULL || fscanf(statm, "%ld", &pages) != 1)
-                    _exit(3);
-                fclose(statm);
-                lim.rlim_cur = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (64u << 20);
-                setrlimit(RLIMIT_AS, &lim);
-                C16Sprite *s = c16_sprite_new_from_file(path.c_str(), c.type);
-                _exit(s == NULL && c16_ERR == C16_ERR_GENERAL ? 0 : 2);
-            },
-            testing::ExitedWithCode(0), c.func + std::string(".*") + expected);
+        EXPECT_EXIT(read_within_limit(path, c.type), testing::ExitedWithCode(0),
+                    c.func + std::string(".*") + expected);
     }
 #endif
 }
