@@ -10,6 +10,7 @@
 #include <libgimp/gimpui.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ struct Image {
     int height = 0;
     GimpImageBaseType base = GIMP_RGB;
     std::string filename;
-    std::vector<gint32> layers; /* top of the stack first */
+    std::deque<gint32> layers; /* top of the stack first */
     gint32 active = -1;
 };
 

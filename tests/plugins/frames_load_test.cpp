@@ -1,0 +1,162 @@
+#include "formats.h"
+#include "support.h"
+
+namespace {
+
+class FramesLoadTest : public PluginTest {};
+
+Frame solid(int w, int h, uint16_t word)
+{
+    return Frame{w, h, std::vector<uint16_t>((size_t)w * h, word)};
+}
+
+TEST_F(FramesLoadTest, OneLayerPerFrameFrameZeroAtTheBottom)
+{
+    for (C16FileType kind : {C16_FILE_C16, C16_FILE_S16}) {
+        SCOPED_TRACE(kind);
+        fake::reset();
+        std::string file = path(kind == C16_FILE_C16 ? "walk.c16" : "walk.s16");
+        write_sprite(file, kind,
+                     {solid(10, 20, 0x1111), solid(30, 5, 0x2222), solid(7, 7, 0x3333)});
+        const PluginFormat &f = kind == C16_FILE_C16 ? c16_format : s16_format;
+        Reply r = call(f, f.load_name, load_args(file.c_str()));
+        ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+        ASSERT_EQ(r.count, 2);
+        gint32 id = r.values[1].data.d_image;
+
+        ASSERT_EQ(gimp().images.size(), 1u);
+        const fake::Image &im = gimp().images.at(id);
+        EXPECT_EQ(im.width, 30);
+        EXPECT_EQ(im.height, 20);
+        EXPECT_EQ(im.base, GIMP_RGB);
+        EXPECT_EQ(im.filename, file);
+        ASSERT_EQ(im.layers.size(), 3u);
+        struct Want {
+            const char *name;
+            int w, h;
+        };
+        static const Want top_down[] = {{"walk_2", 7, 7}, {"walk_1", 30, 5}, {"walk_0", 10, 20}};
+        for (int i = 0; i < 3; i++) {
+            const fake::Layer &l = gimp().layers.at(im.layers[i]);
+            SCOPED_TRACE(top_down[i].name);
+            EXPECT_EQ(l.name, top_down[i].name);
+            EXPECT_EQ(l.width, top_down[i].w);
+            EXPECT_EQ(l.height, top_down[i].h);
+            EXPECT_EQ(l.type, GIMP_RGBA_IMAGE);
+            EXPECT_EQ(l.opacity, 100.0);
+            EXPECT_EQ(l.mode, GIMP_LAYER_MODE_NORMAL);
+        }
+        /* One row per call, every row of every frame, each frame with a cache sized for it. */
+        EXPECT_EQ(gimp().rects_set.size(), 20u + 5u + 7u);
+        for (const fake::Rect &rect : gimp().rects_set)
+            EXPECT_EQ(rect.height, 1);
+        EXPECT_EQ(gimp().tile_cache, (std::vector<gulong>{2, 2, 2}));
+        EXPECT_EQ(gimp().progress_values, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+    }
+}
+
+TEST_F(FramesLoadTest, ColouredPixelsAreOpaqueAndTransparentRunsClear)
+{
+    std::string file = path("px.c16");
+    uint16_t white = 0xFFFF, red = 0xF800, word = rgb565(200, 100, 50);
+    write_sprite(file, C16_FILE_C16, {Frame{4, 2, {0, white, red, 0, word, 0, 0, 0}}});
+    Reply r = call(c16_format, "file_c16_load", load_args(file.c_str()));
+    ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+    const fake::Image &im = gimp().images.at(r.values[1].data.d_image);
+    ASSERT_EQ(im.layers.size(), 1u);
+    EXPECT_EQ(fake::pixels(im.layers[0]), (std::vector<uint8_t>{
+                                               0, 0, 0, 0, 248, 252, 248, 255,
+                                               248, 0, 0, 255, 0, 0, 0, 0,
+                                               200, 100, 48, 255, 0, 0, 0, 0,
+                                               0, 0, 0, 0, 0, 0, 0, 0,
+                                           }));
+}
+
+TEST_F(FramesLoadTest, LayerNamesAndProgressTextFollowTheBaseName)
+{
+    struct Case {
+        const char *file;     /* inside the test folder */
+        const char *progress; /* text given to gimp_progress_init */
+        const char *layer;    /* name of frame 0 */
+    };
+    static const Case cases[] = {
+        {"walk.left.c16", "Loading walk.left.c16, please wait...", "walk.left_0"},
+        {"C:\\art\\walk.left.c16", "Loading walk.left.c16, please wait...", "walk.left_0"},
+        {"noext", "Loading noext, please wait...", "noext_0"},
+        {".c16", "Loading .c16, please wait...", "_0"},
+        {"a.b\\plain", "Loading plain, please wait...", "plain_0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        fake::reset();
+        std::string file = path(c.file);
+        write_sprite(file, C16_FILE_C16, {solid(1, 1, 0x1234)});
+        Reply r = call(c16_format, "file_c16_load", load_args(file.c_str()));
+        ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+        const fake::Image &im = gimp().images.at(r.values[1].data.d_image);
+        EXPECT_EQ(im.filename, file);
+        EXPECT_EQ(gimp().progress_texts, std::vector<std::string>{c.progress});
+        EXPECT_EQ(gimp().layers.at(im.layers.at(0)).name, c.layer);
+        EXPECT_EQ(gimp().progress_values, std::vector<double>{1.0});
+    }
+}
+
+TEST_F(FramesLoadTest, EleventhFrameIsNumberedTenWithoutLeadingZero)
+{
+    std::string file = path("many.s16");
+    write_sprite(file, C16_FILE_S16, std::vector<Frame>(11, solid(2, 1, 0x0800)));
+    Reply r = call(s16_format, "file_s16_load", load_args(file.c_str()));
+    ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+    const fake::Image &im = gimp().images.at(r.values[1].data.d_image);
+    ASSERT_EQ(im.layers.size(), 11u);
+    EXPECT_EQ(gimp().layers.at(im.layers.front()).name, "many_10");
+    EXPECT_EQ(gimp().layers.at(im.layers.back()).name, "many_0");
+    ASSERT_EQ(gimp().progress_values.size(), 11u);
+    EXPECT_EQ(gimp().progress_values.back(), 1.0);
+}
+
+TEST_F(FramesLoadTest, UnreadableFilesFailWithTheLibraryReasonAndMakeNoImage)
+{
+    std::string s16 = path("frames.s16"), c16 = path("frames.c16"), cut = path("cut.c16");
+    write_sprite(s16, C16_FILE_S16, {solid(3, 3, 0x1234)});
+    write_sprite(c16, C16_FILE_C16, {solid(3, 3, 0x1234)});
+    std::vector<uint8_t> bytes = file_bytes(c16);
+    FILE *fp = fopen(cut.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size() - 3, fp);
+    fclose(fp);
+
+    struct Case {
+        const PluginFormat *format;
+        std::string file;
+        const char *reason; /* part of the message */
+    };
+    const Case cases[] = {
+        {&c16_format, path("missing.c16"), "fp != NULL"},
+        {&c16_format, s16, "valid sprite file"},
+        {&s16_format, c16, "valid sprite file"},
+        {&c16_format, cut, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        fake::reset();
+        Reply r = call(*c.format, c.format->load_name, load_args(c.file.c_str()));
+        EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
+        EXPECT_EQ(r.count, 2);
+        EXPECT_NE(r.message, "");
+        EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
+        EXPECT_TRUE(gimp().images.empty());
+        EXPECT_TRUE(gimp().progress_texts.empty());
+    }
+}
+
+TEST_F(FramesLoadTest, AnImageGimpRefusesIsAnErrorNotAnExit)
+{
+    std::string file = path("ok.c16");
+    write_sprite(file, C16_FILE_C16, {solid(3, 3, 0x1234)});
+    gimp().refuse_image_new = true;
+    Reply r = call(c16_format, "file_c16_load", load_args(file.c_str()));
+    EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
+    EXPECT_EQ(r.message, "GIMP could not make an image of 3 x 3 pixels");
+}
+
+} // namespace
