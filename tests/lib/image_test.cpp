@@ -21,18 +21,18 @@ const Rgb RED = {255, 0, 0}, GREEN = {0, 255, 0}, BLUE = {0, 0, 255}, BLACK = {0
           DARK = {7, 3, 7}, WHITE = {255, 255, 255};
 
 /* A run as the tests describe it: type, length, and the words of a colour run. */
-struct RunSpec {
+struct RunShape {
     uint16_t type;
     uint16_t length;
     std::vector<uint16_t> pixels;
 
-    bool operator==(const RunSpec &o) const
+    bool operator==(const RunShape &o) const
     {
         return type == o.type && length == o.length && pixels == o.pixels;
     }
 };
 
-std::ostream &operator<<(std::ostream &os, const RunSpec &r)
+std::ostream &operator<<(std::ostream &os, const RunShape &r)
 {
     os << (r.type == C16_RUN_COLOUR ? "colour " : r.type == C16_RUN_TRANSPARENT ? "clear " : "?")
        << r.length;
@@ -41,12 +41,12 @@ std::ostream &operator<<(std::ostream &os, const RunSpec &r)
     return os;
 }
 
-RunSpec C(std::vector<uint16_t> words)
+RunShape C(std::vector<uint16_t> words)
 {
     return {C16_RUN_COLOUR, uint16_t(words.size()), words};
 }
 
-RunSpec T(uint16_t length)
+RunShape T(uint16_t length)
 {
     return {C16_RUN_TRANSPARENT, length, {}};
 }
@@ -73,17 +73,17 @@ struct RgbRows {
     uint8_t **ptrs() { return pointers.data(); }
 };
 
-std::vector<std::vector<RunSpec>> lines_of(C16Image *image)
+std::vector<std::vector<RunShape>> lines_of(C16Image *image)
 {
-    std::vector<std::vector<RunSpec>> out;
+    std::vector<std::vector<RunShape>> out;
     for (uint16_t i = 0; i < image->height; i++) {
-        std::vector<RunSpec> line;
+        std::vector<RunShape> line;
         for (uint16_t j = 0; j < image->run_nums[i]; j++) {
             C16Run *run = image->runs[i][j];
-            RunSpec spec{run->type, run->length, {}};
+            RunShape shape{run->type, run->length, {}};
             if (run->pixels != nullptr)
-                spec.pixels.assign(run->pixels, run->pixels + run->length);
-            line.push_back(spec);
+                shape.pixels.assign(run->pixels, run->pixels + run->length);
+            line.push_back(shape);
         }
         out.push_back(line);
     }
@@ -91,7 +91,7 @@ std::vector<std::vector<RunSpec>> lines_of(C16Image *image)
 }
 
 /* An image assembled run by run, as the reader does it. */
-C16Image *image_of(uint16_t width, const std::vector<std::vector<RunSpec>> &lines)
+C16Image *image_of(uint16_t width, const std::vector<std::vector<RunShape>> &lines)
 {
     uint16_t height = uint16_t(lines.size());
     uint16_t *nums = static_cast<uint16_t *>(calloc(height + 1, sizeof *nums));
@@ -100,7 +100,7 @@ C16Image *image_of(uint16_t width, const std::vector<std::vector<RunSpec>> &line
         nums[i] = uint16_t(lines[i].size());
         runs[i] = static_cast<C16Run **>(calloc(lines[i].size() + 1, sizeof **runs));
         for (size_t j = 0; j < lines[i].size(); j++) {
-            const RunSpec &s = lines[i][j];
+            const RunShape &s = lines[i][j];
             uint16_t *words = nullptr;
             if (!s.pixels.empty()) {
                 words = static_cast<uint16_t *>(malloc(s.pixels.size() * sizeof *words));
@@ -133,7 +133,7 @@ TEST(ImageFromRgb, CutsRunsWhereTheWordTurnsZeroOrNonZero)
     const struct {
         const char *name;
         std::vector<std::vector<Rgb>> rows;
-        std::vector<std::vector<RunSpec>> lines;
+        std::vector<std::vector<RunShape>> lines;
     } cases[] = {
         {"colour then black", {{RED, BLACK, BLACK}}, {{C({0xF800}), T(2)}}},
         {"red red black green", {{RED, RED, BLACK, GREEN}}, {{C({0xF800, 0xF800}), T(1), C({0x07E0})}}},
@@ -164,7 +164,7 @@ TEST(ImageFromPixels, CutsRunsAtZeroWords)
     const struct {
         const char *name;
         std::vector<Words> rows;
-        std::vector<std::vector<RunSpec>> lines;
+        std::vector<std::vector<RunShape>> lines;
     } cases[] = {
         {"mixed", {{0x1234, 0x0001, 0, 0x5678}}, {{C({0x1234, 0x0001}), T(1), C({0x5678})}}},
         {"all clear", {{0, 0, 0}}, {{T(3)}}},
@@ -311,7 +311,7 @@ TEST(ImageSizes, WidthZeroGivesEmptyLines)
               warning_line("Image has width 0!"));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(c16_ERR, C16_ERR_NONE);
-    EXPECT_EQ(lines_of(image), (std::vector<std::vector<RunSpec>>{{}, {}}));
+    EXPECT_EQ(lines_of(image), (std::vector<std::vector<RunShape>>{{}, {}}));
 
     uint8_t **rgb;
     EXPECT_EQ(stderr_of([&] { rgb = c16_image_get_lines_as_rgb(image); }),
@@ -576,7 +576,7 @@ TEST(ImageAccessors, IndexedOnesStopAtTheHeight)
         EXPECT_EQ(result, 0);
         EXPECT_EQ(c16_ERR, C16_ERR_RANGE);
     }
-    EXPECT_EQ(lines_of(image), (std::vector<std::vector<RunSpec>>{{T(1)}, {C({9})}}));
+    EXPECT_EQ(lines_of(image), (std::vector<std::vector<RunShape>>{{T(1)}, {C({9})}}));
 
     c16_ERR = C16_ERR_IO;
     c16_image_set_run_num_nth(image, 0, 1);

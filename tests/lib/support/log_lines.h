@@ -40,7 +40,7 @@ inline std::string warning_line(const std::string &text)
     return "** WARNING ** " + text + "\n";
 }
 
-/* text with every character special to an extended regular expression
+/* text with every metacharacter of an extended regular expression
  * escaped. */
 inline std::string regex_quote(const std::string &text)
 {
