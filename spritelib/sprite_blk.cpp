@@ -37,7 +37,9 @@ uint8_t **c16_sprite_get_blk_image(C16Sprite *self)
      * below takes them, so the first fault is the one reported. */
     uint32_t tiles = (uint32_t)blk_width * blk_height;
     for (uint32_t idx = 0; idx < tiles; idx++) {
-        C16Image *tile = c16_sprite_get_image_nth(self, (uint16_t)(idx > 0xFFFF ? 0xFFFF : idx));
+        /* idx stays within 16 bits: a sprite holds at most 65535 images, so
+         * the lookup of index 65535 fails at the latest. */
+        C16Image *tile = c16_sprite_get_image_nth(self, (uint16_t)idx);
         if (c16_ERR != C16_ERR_NONE || tile == NULL) {
             /* Hand the missing tile to the conversion as the copy loop
              * would: its "self != NULL" line and code end the call. */

@@ -323,10 +323,12 @@ static FILE *open_output(const char *target, char **tmpname)
     const char *slash = strrchr(target, '/');
     size_t dir = slash != NULL ? (size_t)(slash - target) + 1 : 0;
     const char *base = target + dir;
-    size_t size = dir + 1 + strlen(base) + sizeof ".XXXXXX";
+    /* The temporary name must fit where the target's name fits. */
+    size_t base_len = strlen(base) > 200 ? 200 : strlen(base);
+    size_t size = dir + 1 + base_len + sizeof ".XXXXXX";
     char *name = (char *)malloc(size);
     c16_assert(name != NULL);
-    snprintf(name, size, "%.*s.%s.XXXXXX", (int)dir, target, base);
+    snprintf(name, size, "%.*s.%.*s.XXXXXX", (int)dir, target, (int)base_len, base);
 
     int fd = mkstemp(name);
     if (fd < 0) {
@@ -335,6 +337,11 @@ static FILE *open_output(const char *target, char **tmpname)
     }
     mode_t mode;
     if (exists) {
+        /* Keep the owner where we may (root saving a user's file); when we
+         * may not, the file is ours, as after any save through rename. */
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+            /* not fatal */
+        }
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = umask(0);

@@ -570,3 +570,35 @@ TEST(SpriteWrite, WriteProtectedFileIsNotReplaced)
     EXPECT_EQ(read_bytes(path), (Bytes{'o', 'l', 'd'}));
     c16_sprite_free(sprite);
 }
+
+TEST(SpriteWrite, ReplacedFileKeepsItsOwnerWhereAllowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file away";
+    ScratchDir dir;
+    std::string path = dir.file("theirs.c16");
+    write_bytes(path, {'o', 'l', 'd'});
+    ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+    C16Sprite *sprite = sprite_of(3, C16_FILE_C16, 0, 0, {c16_example_image(1, 2)});
+    c16_sprite_compute_headers(sprite);
+    EXPECT_EQ(save(sprite, path).result, 1);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    c16_sprite_free(sprite);
+}
+
+TEST(SpriteWrite, LongestFileNameStillSaves)
+{
+    ScratchDir dir;
+    std::string path = dir.file(std::string(251, 'n') + ".c16");
+    C16Sprite *sprite = sprite_of(3, C16_FILE_C16, 0, 0, {c16_example_image(1, 2)});
+    c16_sprite_compute_headers(sprite);
+    Saved s = save(sprite, path);
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(s.log, "");
+    EXPECT_EQ(read_bytes(path), c16_example(1, 2));
+    EXPECT_EQ(dir.entries().size(), 1u);
+    c16_sprite_free(sprite);
+}
