@@ -89,7 +89,7 @@ TEST(ChecksDeathTest, UnreachableBranchExitsWithStatusOne)
                 "This point should never be reached!");
 }
 
-TEST(CleanUp, FollowsTheSpecString)
+TEST(CleanUp, ReleasesOneArgumentPerLetter)
 {
     /* Leak checking in the sanitizer build shows a block that was not freed. */
     FILE *fp = tmpfile();
