@@ -1,0 +1,56 @@
+/* Running sprite-tool from the tests, and the files around it. */
+#ifndef SPRITE_TOOL_TEST_SUPPORT_H
+#define SPRITE_TOOL_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/* A fresh directory, removed with everything in it when the test ends. */
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    std::string operator/(const std::string &name) const { return path + "/" + name; }
+};
+
+struct RunResult {
+    int status; /* exit status, or -1 when the program did not exit normally */
+    std::string out;
+    std::string err;
+};
+
+/* Runs sprite-tool with args in directory cwd, stdout and stderr to files. */
+RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd);
+/* The same with stdout and stderr on one pseudo-terminal; err gets both. */
+RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd);
+
+std::vector<uint8_t> read_file(const std::string &path);
+void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
+bool file_exists(const std::string &path);
+/* Names in a directory, sorted, "." and ".." left out. */
+std::vector<std::string> list_dir(const std::string &path);
+
+/* 8-bit RGBA pixels, rows back to back. */
+struct Rgba {
+    uint32_t width;
+    uint32_t height;
+    std::vector<uint8_t> pixels;
+};
+
+/* A picture whose pixels mix transparent, partly transparent, dark and
+ * plain colours, different for every seed. */
+Rgba test_picture(uint32_t width, uint32_t height, unsigned seed);
+
+/* PNG files made by the tests themselves. */
+void png_save_rgba(const std::string &path, const Rgba &picture);
+/* Any PNG with the given IHDR colour type and bit depth, from raw rows
+ * (16-bit samples in host order), optional palette (RGB triples) and tRNS. */
+void png_save_raw(const std::string &path, uint32_t width, uint32_t height, int color_type,
+                  int bit_depth, const std::vector<uint8_t> &rows,
+                  const std::vector<uint8_t> &palette = {},
+                  const std::vector<uint8_t> &trns = {});
+/* Decodes to RGBA8; *color_type gets the file's IHDR colour type. */
+Rgba png_load(const std::string &path, int *color_type);
+
+#endif
