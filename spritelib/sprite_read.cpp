@@ -2,6 +2,12 @@
  *
  * The headers' offsets are kept but never used to find data: the data blocks
  * are taken one after the other.  Every refusal releases what it built.
+ *
+ * Memory follows the file: what is allocated for a field is backed by bytes
+ * already read, or by bytes the rest of the file is known to hold (a length
+ * it cannot hold takes the short-read path at once).  Apart from that, one
+ * image's line tables and one line's scratch table and row are allocated
+ * ahead, at most about 1.2 MiB whatever the file claims.
  */
 #include "sprite.h"
 
