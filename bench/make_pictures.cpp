@@ -1,6 +1,8 @@
 /* Writes the benchmark pictures with the library, the way the savers do:
  *   make-pictures DIR  ->  DIR/background.blk (58 x 16 tiles, 7424 x 2048),
- *                          DIR/frames.c16 and DIR/frames.s16 (200 of 64 x 96) */
+ *                          DIR/frames.c16 and DIR/frames.s16 (200 of 64 x 96),
+ *                          DIR/background.tga (the same picture, uncompressed:
+ *                          GIMP's own TGA saver needs a display) */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,9 +23,37 @@ static bool write_sprite(C16Sprite *s, const std::string &path)
     return ok;
 }
 
+/* 24-bit uncompressed, top row first, with the colours the BLK holds. */
+static bool write_tga(const std::string &path, uint8_t **rows, int w, int h)
+{
+    FILE *fp = fopen(path.c_str(), "wb");
+    if (fp == NULL)
+        return false;
+    const uint8_t head[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, (uint8_t)w, (uint8_t)(w >> 8),
+                              (uint8_t)h, (uint8_t)(h >> 8), 24, 0x20};
+    bool ok = fwrite(head, 1, sizeof head, fp) == sizeof head;
+    uint8_t *bgr = (uint8_t *)malloc((size_t)w * 3);
+    for (int y = 0; ok && y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            bgr[3 * x] = rows[y][3 * x + 2] & 0xF8;
+            bgr[3 * x + 1] = rows[y][3 * x + 1] & 0xFC;
+            bgr[3 * x + 2] = rows[y][3 * x] & 0xF8;
+        }
+        ok = fwrite(bgr, 3, (size_t)w, fp) == (size_t)w;
+    }
+    free(bgr);
+    ok = fclose(fp) == 0 && ok;
+    if (!ok)
+        fprintf(stderr, "make-pictures: cannot write %s\n", path.c_str());
+    return ok;
+}
+
 static bool write_background(const std::string &path, int tiles_x, int tiles_y)
 {
     uint8_t **picture = background_rgb(tiles_x * C16_BLK_TILE, tiles_y * C16_BLK_TILE);
+    const std::string tga = path.substr(0, path.rfind('.')) + ".tga";
+    if (!write_tga(tga, picture, tiles_x * C16_BLK_TILE, tiles_y * C16_BLK_TILE))
+        return false;
     C16Image **tiles = (C16Image **)malloc(sizeof *tiles * (size_t)(tiles_x * tiles_y));
     static uint8_t buffer[C16_BLK_TILE][C16_BLK_TILE * 3];
     uint8_t *rows[C16_BLK_TILE];

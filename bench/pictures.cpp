@@ -34,9 +34,11 @@ uint8_t **background_rgb(int width, int height)
                 p[0] = p[1] = p[2] = 0;
                 continue;
             }
-            p[0] = (uint8_t)(8 + (x * 3 + y) % 248);
-            p[1] = (uint8_t)((x ^ y) & 0xFF);
-            p[2] = (uint8_t)((x / 4 + y * 2) & 0xFF);
+            /* A little grain, as scanned or painted pictures have. */
+            const uint32_t grain = ((uint32_t)x * 2654435761u ^ (uint32_t)y * 40503u) >> 13;
+            p[0] = (uint8_t)(8 + (x * 3 + y + (grain & 15)) % 248);
+            p[1] = (uint8_t)(((x ^ y) + (grain >> 4 & 15)) & 0xFF);
+            p[2] = (uint8_t)((x / 4 + y * 2 + (grain >> 8 & 15)) & 0xFF);
         }
     }
     return rows;
