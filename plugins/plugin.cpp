@@ -75,7 +75,9 @@ static void run_save(const PluginFormat *f, gint nparams, const GimpParam *param
     switch ((guint32)run_mode) {
     case GIMP_RUN_INTERACTIVE:
     case GIMP_RUN_WITH_LAST_VALS:
-        gimp_procedural_db_get_data(f->save_name, &savevals);
+        /* A block of another size under our name is not ours to copy. */
+        if (gimp_procedural_db_get_data_size(f->save_name) == (gint)sizeof savevals)
+            gimp_procedural_db_get_data(f->save_name, &savevals);
         break;
     case GIMP_RUN_NONINTERACTIVE:
         if (nparams != SAVE_ARGS_ALL) {

@@ -204,13 +204,13 @@ TEST_F(DispatchTest, RunModesAndTheRememberedValue)
         gint32 run_mode;
         size_t nparams;
         bool before;      /* a value 42 is in the store beforehand */
-        bool asks_store;  /* gimp_procedural_db_get_data is called */
+        bool copies;      /* the stored value is fetched */
         gint32 after;     /* value stored after the save */
     };
     static const Case cases[] = {
         {"interactive finds the stored value", GIMP_RUN_INTERACTIVE, 6, true, true, 42},
-        {"interactive without one keeps 0", GIMP_RUN_INTERACTIVE, 6, false, true, 0},
-        {"interactive reads no type555", GIMP_RUN_INTERACTIVE, 4, false, true, 0},
+        {"interactive without one keeps 0", GIMP_RUN_INTERACTIVE, 6, false, false, 0},
+        {"interactive reads no type555", GIMP_RUN_INTERACTIVE, 4, false, false, 0},
         {"last values finds the stored value", GIMP_RUN_WITH_LAST_VALS, 6, true, true, 42},
         {"non-interactive takes type555", GIMP_RUN_NONINTERACTIVE, 6, true, false, 5},
         {"run mode 3 consults nothing", 3, 6, true, false, 0},
@@ -230,10 +230,20 @@ TEST_F(DispatchTest, RunModesAndTheRememberedValue)
         EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
         EXPECT_EQ(calls.saves, 1);
         EXPECT_EQ(fake::state().data_gets,
-                  c.asks_store ? std::vector<std::string>{"file_c16_save"}
+                  c.copies ? std::vector<std::string>{"file_c16_save"}
                                : std::vector<std::string>{});
         EXPECT_EQ(stored("file_c16_save"), c.after);
     }
+}
+
+TEST_F(DispatchTest, AStoredBlockOfAnotherSizeIsNotCopied)
+{
+    const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    gimp_procedural_db_set_data("file_c16_save", block, sizeof block);
+    Reply r = call(format, "file_c16_save", save_args(GIMP_RUN_INTERACTIVE, 1, 2, "/x/a.c16"));
+    EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+    EXPECT_TRUE(fake::state().data_gets.empty());
+    EXPECT_EQ(stored("file_c16_save"), 0);
 }
 
 TEST(PluginHelpers, BaseNameEndsAtTheLastSlashOrBackslash)

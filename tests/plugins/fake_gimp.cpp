@@ -171,6 +171,12 @@ gboolean gimp_procedural_db_get_data(const gchar *identifier, gpointer data)
     return TRUE;
 }
 
+gint gimp_procedural_db_get_data_size(const gchar *identifier)
+{
+    auto it = the_state.data_store.find(text(identifier));
+    return it == the_state.data_store.end() ? 0 : (gint)it->second.size();
+}
+
 gboolean gimp_procedural_db_set_data(const gchar *identifier, gconstpointer data, guint32 bytes)
 {
     const uint8_t *p = static_cast<const uint8_t *>(data);
