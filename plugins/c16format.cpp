@@ -44,8 +44,10 @@ static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode
 }
 
 const PluginFormat c16_format = {
-    "file_c16_load", "Loads files in c16 image format", "This plug-in loads Creatures c16image files",
-    "file_c16_save", "Saves files in c16 image format", "This plug-in saves Creatures c16image files",
+    "file_c16_load", "Loads files in c16 image format",
+    "This plug-in loads Creatures c16image files",
+    "file_c16_save", "Saves files in c16 image format",
+    "This plug-in saves Creatures c16image files",
     "C16", "c16",
     loadc16_args, nloadc16_args, loadc16_return_vals, nloadc16_return_vals,
     savec16_args, nsavec16_args,

@@ -44,8 +44,10 @@ static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode
 }
 
 const PluginFormat s16_format = {
-    "file_s16_load", "Loads files in s16 image format", "This plug-in loads Creatures s16image files",
-    "file_s16_save", "Saves files in s16 image format", "This plug-in saves Creatures s16image files",
+    "file_s16_load", "Loads files in s16 image format",
+    "This plug-in loads Creatures s16image files",
+    "file_s16_save", "Saves files in s16 image format",
+    "This plug-in saves Creatures s16image files",
     "S16", "s16",
     loads16_args, nloads16_args, loads16_return_vals, nloads16_return_vals,
     saves16_args, nsaves16_args,

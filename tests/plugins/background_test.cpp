@@ -14,13 +14,15 @@ protected:
         std::vector<uint8_t> px;
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
-                px.insert(px.end(), {(uint8_t)(8 * (x / 128 + 1)), (uint8_t)(4 * (y / 128 + 1)), 8});
+                px.insert(px.end(),
+                          {(uint8_t)(8 * (x / 128 + 1)), (uint8_t)(4 * (y / 128 + 1)), 8});
         return px;
     }
     Reply save(gint32 image, gint32 drawable, const std::string &file,
                gint32 run_mode = GIMP_RUN_NONINTERACTIVE)
     {
-        return call(blk_format, "file_blk_save", save_args(run_mode, image, drawable, file.c_str()));
+        return call(blk_format, "file_blk_save",
+                    save_args(run_mode, image, drawable, file.c_str()));
     }
 };
 
@@ -87,7 +89,8 @@ TEST_F(BackgroundTest, GridsAtTheTileEdge)
     struct Case {
         int w, h, across, down;
     };
-    static const Case cases[] = {{128, 128, 1, 1}, {129, 128, 2, 1}, {1, 1, 1, 1}, {128, 257, 1, 3}};
+    static const Case cases[] = {
+        {128, 128, 1, 1}, {129, 128, 2, 1}, {1, 1, 1, 1}, {128, 257, 1, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         fake::reset();
@@ -262,7 +265,8 @@ TEST_F(BackgroundTest, SavedBackgroundLoadsBackPadded)
             const uint8_t *p = &loaded[((size_t)y * 384 + x) * 3];
             std::vector<uint8_t> want{0, 0, 0};
             if (x < 300 && y < 200)
-                want.assign(&saved[((size_t)y * 300 + x) * 3], &saved[((size_t)y * 300 + x) * 3] + 3);
+                want.assign(&saved[((size_t)y * 300 + x) * 3],
+                            &saved[((size_t)y * 300 + x) * 3] + 3);
             EXPECT_EQ(std::vector<uint8_t>(p, p + 3), want) << x << "," << y;
         }
 }

@@ -426,8 +426,8 @@ GimpExportReturn gimp_export_image(gint32 *image_ID, gint32 *drawable_ID,
                                    const gchar *format_name,
                                    GimpExportCapabilities capabilities)
 {
-    the_state.exports.push_back(
-        {*image_ID, *drawable_ID, text(format_name), (int)capabilities, !the_state.ui_inits.empty()});
+    the_state.exports.push_back({*image_ID, *drawable_ID, text(format_name), (int)capabilities,
+                                 !the_state.ui_inits.empty()});
     if (the_state.export_result != GIMP_EXPORT_EXPORT)
         return the_state.export_result;
 
