@@ -17,6 +17,11 @@ const Registration registrations[] = {
      "This plug-in saves Creatures backgroundimage files"},
 };
 
+void PrintTo(const Registration &r, std::ostream *os)
+{
+    *os << r.kind;
+}
+
 struct Def {
     GimpPDBArgType type;
     const char *name, *description;
