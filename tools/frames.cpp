@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "general.h"
 #include "libcall.h"
@@ -47,6 +48,11 @@ const char *kind_label(C16FileType kind)
 C16Sprite *sprite_read(const std::string &path, C16FileType kind, bool to_565,
                        std::string *error)
 {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *error = "is a directory";
+        return NULL;
+    }
     C16Sprite *sprite = c16_sprite_new_from_file(path.c_str(), kind);
     if (sprite == NULL) {
         /* The library's line for a file it cannot open names its own check;

@@ -1,5 +1,6 @@
 #include "libcall.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,6 +29,15 @@ static void on_exit_inside_library(void)
     safe_file_abandon();
 }
 
+/* Interrupted in the middle of a write: the temporary file goes, the target
+ * stays as it was. */
+static void on_signal(int sig)
+{
+    safe_file_abandon();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 void libcall_init(const char *program, bool verbose)
 {
     static bool registered = false;
@@ -35,6 +45,8 @@ void libcall_init(const char *program, bool verbose)
     let_through = verbose;
     if (!registered) {
         atexit(on_exit_inside_library);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            signal(sig, on_signal);
         registered = true;
     }
 }

@@ -8,7 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-/* The temporary file of the write under way, for safe_file_abandon. */
+/* The temporary file of the write under way, for safe_file_abandon, which
+ * may run in a signal handler: a fixed buffer, emptied by one store. */
 static char pending[4096];
 
 static std::string reason(const char *what)
