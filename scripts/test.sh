@@ -17,3 +17,17 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DSPRITES_SANITIZE=ON >/de
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs" -LE gimp
+
+echo "== unit tests under valgrind memcheck (no error, no leak)"
+# Death tests run in threadsafe style: each re-executes the test binary for
+# its child, which valgrind does not follow (--trace-children=no).  Those
+# children end on purpose in the middle of an operation; the builds above
+# check them.
+valgrind -q --error-exitcode=99 --leak-check=full \
+  --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
+  --trace-children=no --child-silent-after-fork=yes \
+  build/normal/tests/spritelib_tests --gtest_death_test_style=threadsafe \
+  >build/valgrind.log 2>&1 || { tail -60 build/valgrind.log; echo "valgrind: see build/valgrind.log"; exit 1; }
+
+echo "== fuzz smoke (seeds, then 60 s per target)"
+bash scripts/fuzz.sh -t 60
