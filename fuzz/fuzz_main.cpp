@@ -49,6 +49,7 @@ int main(int argc, char **argv)
         fflush(stdout);
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }
-    fprintf(stdout, "%zu inputs ran\n", inputs.size());
+    fprintf(stdout, "%zu inputs ran (heap peak checks %s)\n", inputs.size(),
+            fuzz_peak_available() ? "on" : "off");
     return 0;
 }

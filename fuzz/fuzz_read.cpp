@@ -3,6 +3,7 @@
  * same headers and runs, refuses the rest with the report its failure calls
  * for, closes its file, and holds no more memory than the file can justify. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -119,9 +120,14 @@ static void check_sprite(const RefSprite &ref, C16Sprite *s, C16FileType kind)
     }
 }
 
+static bool show_peak;
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz_init();
+    /* FUZZ_SHOW_PEAK=1: print what every read held, to see the bound work. */
+    const char *show = getenv("FUZZ_SHOW_PEAK");
+    show_peak = show != NULL && *show != '\0' && *show != '0';
     return 0;
 }
 
@@ -140,6 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         size_t peak = fuzz_peak_end();
         std::vector<std::string> log = fuzz_log_end();
 
+        if (show_peak)
+            printf("kind %u: peak %zu bytes held for %zu bytes of file\n", (unsigned)kind, peak,
+                   size);
         FUZZ_CHECK(fuzz_free_fd() == fd_before, "kind %u: a file was left open", (unsigned)kind);
         FUZZ_CHECK(peak <= fuzz_read_bound(size), "kind %u: %zu bytes held for a %zu-byte file",
                    (unsigned)kind, peak, size);
