@@ -18,15 +18,14 @@ static void free_rows(uint8_t **rows, guint from, guint height)
 
 gint32 background_load(const char *filename)
 {
-    C16Sprite *sprite = c16_sprite_new_from_file(filename, C16_FILE_BLK);
+    C16Sprite *sprite = plugin_read_sprite(filename, C16_FILE_BLK);
     if (sprite == NULL)
         return -1;
     guint across = c16_sprite_get_blk_width(sprite);
     guint down = c16_sprite_get_blk_height(sprite);
     guint count = c16_sprite_get_count(sprite);
     if (across == 0 || down == 0 || count < across * down) {
-        c16_log(C16_LOG_CRITICAL,
-                "The background holds %u tiles, but its grid of %u x %u needs %u", count,
+        plugin_set_reason("The background holds %u tiles, but its grid of %u x %u needs %u", count,
                 across, down, across * down);
         c16_sprite_free(sprite);
         return -1;
@@ -40,7 +39,7 @@ gint32 background_load(const char *filename)
 
     gint32 image = gimp_image_new(width, height, GIMP_RGB);
     if (image == -1) {
-        c16_log(C16_LOG_CRITICAL, "GIMP could not make an image of %u x %u pixels", width,
+        plugin_set_reason("GIMP could not make an image of %u x %u pixels", width,
                 height);
         free_rows(rows, 0, height);
         return -1;
@@ -56,7 +55,7 @@ gint32 background_load(const char *filename)
     if (layer != -1 && gimp_image_insert_layer(image, layer, 0, -1))
         drawable = gimp_drawable_get(layer);
     if (drawable == NULL) {
-        c16_log(C16_LOG_CRITICAL, "GIMP could not add the background as a layer");
+        plugin_set_reason("GIMP could not add the background as a layer");
         free_rows(rows, 0, height);
         gimp_image_delete(image);
         return -1;
@@ -81,12 +80,12 @@ gint32 background_load(const char *filename)
 static int write_background(gint32 drawable_id, const char *filename)
 {
     if (gimp_drawable_bpp(drawable_id) != 3) {
-        c16_log(C16_LOG_CRITICAL, "Only RGB pixels can be saved as a background");
+        plugin_set_reason("Only RGB pixels can be saved as a background");
         return 0;
     }
     GimpDrawable *drawable = gimp_drawable_get(drawable_id);
     if (drawable == NULL) {
-        c16_log(C16_LOG_CRITICAL, "GIMP gave no access to the pixels of the drawable");
+        plugin_set_reason("GIMP gave no access to the pixels of the drawable");
         return 0;
     }
     guint w = drawable->width, h = drawable->height;
@@ -146,8 +145,7 @@ static gboolean fits_background(gint32 drawable)
     guint w = gimp_drawable_width(drawable), h = gimp_drawable_height(drawable);
     guint across = (w + TILE - 1) / TILE, down = (h + TILE - 1) / TILE;
     if (w == 0 || h == 0 || (guint64)across * down > MAX_FIELD) {
-        c16_log(C16_LOG_CRITICAL,
-                "A drawable of %u x %u pixels needs %u x %u tiles; a background holds at most %d",
+        plugin_set_reason("A drawable of %u x %u pixels needs %u x %u tiles; a background holds at most %d",
                 w, h, across, down, MAX_FIELD);
         return FALSE;
     }
@@ -164,7 +162,7 @@ int background_save(const char *filename, gint32 image, gint32 drawable, GimpRun
         if (how == GIMP_EXPORT_CANCEL)
             return PLUGIN_CANCELLED;
         if (how != GIMP_EXPORT_EXPORT || work_image == image) {
-            c16_log(C16_LOG_CRITICAL, "BLK backgrounds must be RGB without alpha: the image was "
+            plugin_set_reason("BLK backgrounds must be RGB without alpha: the image was "
                                       "not converted");
             return 0;
         }

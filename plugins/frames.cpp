@@ -13,7 +13,7 @@ static gboolean write_layer(gint32 layer, uint8_t **rows)
 {
     GimpDrawable *drawable = gimp_drawable_get(layer);
     if (drawable == NULL) {
-        c16_log(C16_LOG_CRITICAL, "GIMP gave no access to the pixels of a new layer");
+        plugin_set_reason("GIMP gave no access to the pixels of a new layer");
         return FALSE;
     }
     plugin_tile_cache_for_width(drawable->width);
@@ -38,7 +38,7 @@ static void free_rows(uint8_t **rows, guint height)
 
 gint32 frames_load(const char *filename, C16FileType kind)
 {
-    C16Sprite *sprite = c16_sprite_new_from_file(filename, kind);
+    C16Sprite *sprite = plugin_read_sprite(filename, kind);
     if (sprite == NULL)
         return -1;
 
@@ -50,13 +50,13 @@ gint32 frames_load(const char *filename, C16FileType kind)
         height = MAX(height, c16_image_get_height(frames[i]));
     }
     if (width == 0 || height == 0) {
-        c16_log(C16_LOG_CRITICAL, "The sprite holds no frame to show");
+        plugin_set_reason("The sprite holds no frame to show");
         c16_sprite_free(sprite);
         return -1;
     }
     gint32 image = gimp_image_new(width, height, GIMP_RGB);
     if (image == -1) {
-        c16_log(C16_LOG_CRITICAL, "GIMP could not make an image of %u x %u pixels", width,
+        plugin_set_reason("GIMP could not make an image of %u x %u pixels", width,
                 height);
         c16_sprite_free(sprite);
         return -1;
@@ -88,7 +88,7 @@ gint32 frames_load(const char *filename, C16FileType kind)
         /* -1 puts each new layer above the one added before it. */
         gboolean added = layer != -1 && gimp_image_insert_layer(image, layer, 0, -1);
         if (!added)
-            c16_log(C16_LOG_CRITICAL, "GIMP could not add frame %u as a layer", i);
+            plugin_set_reason("GIMP could not add frame %u as a layer", i);
         if (!added || !write_layer(layer, rows)) {
             free_rows(rows, h);
             gimp_image_delete(image);
@@ -109,13 +109,13 @@ static uint8_t **read_rgb_rows(gint32 layer, guint *width, guint *height)
 {
     gint bpp = gimp_drawable_bpp(layer);
     if (bpp != 3 && bpp != 4) {
-        c16_log(C16_LOG_CRITICAL, "A layer has %d bytes per pixel; only RGB and RGBA can be saved",
+        plugin_set_reason("A layer has %d bytes per pixel; only RGB and RGBA can be saved",
                 bpp);
         return NULL;
     }
     GimpDrawable *drawable = gimp_drawable_get(layer);
     if (drawable == NULL) {
-        c16_log(C16_LOG_CRITICAL, "GIMP gave no access to the pixels of a layer");
+        plugin_set_reason("GIMP gave no access to the pixels of a layer");
         return NULL;
     }
     guint w = drawable->width, h = drawable->height;
@@ -148,7 +148,7 @@ static int write_sprite(gint32 work, const char *filename, const FramesFormat *f
     gint count = 0;
     gint *layers = gimp_image_get_layers(work, &count);
     if (count <= 0 || count > max_field) {
-        c16_log(C16_LOG_CRITICAL, "The image to save has %d layers", count);
+        plugin_set_reason("The image to save has %d layers", count);
         g_free(layers);
         return 0;
     }
@@ -168,7 +168,7 @@ static int write_sprite(gint32 work, const char *filename, const FramesFormat *f
             break;
         }
         if (w > (guint)max_field || h > (guint)max_field) {
-            c16_log(C16_LOG_CRITICAL, "A layer of %u x %u pixels does not fit a sprite frame",
+            plugin_set_reason("A layer of %u x %u pixels does not fit a sprite frame",
                     w, h);
             result = 0;
         } else {
@@ -198,19 +198,18 @@ static int write_sprite(gint32 work, const char *filename, const FramesFormat *f
 static gboolean fits_sprite(gint32 *layers, gint count)
 {
     if (count <= 0) {
-        c16_log(C16_LOG_CRITICAL, "The image has no layer to save");
+        plugin_set_reason("The image has no layer to save");
         return FALSE;
     }
     if (count > max_field) {
-        c16_log(C16_LOG_CRITICAL, "The image has %d layers; a sprite holds at most %d frames",
+        plugin_set_reason("The image has %d layers; a sprite holds at most %d frames",
                 count, max_field);
         return FALSE;
     }
     for (gint i = 0; i < count; i++) {
         gint w = gimp_drawable_width(layers[i]), h = gimp_drawable_height(layers[i]);
         if (w > max_field || h > max_field) {
-            c16_log(C16_LOG_CRITICAL,
-                    "A layer of %d x %d pixels is too large: sprite frames are at most %d x %d",
+            plugin_set_reason("A layer of %d x %d pixels is too large: sprite frames are at most %d x %d",
                     w, h, max_field, max_field);
             return FALSE;
         }
@@ -241,7 +240,7 @@ int frames_save(const char *filename, gint32 image, GimpRunMode run_mode,
     if (type == GIMP_RGB_IMAGE || type == GIMP_RGBA_IMAGE) {
         work = gimp_image_duplicate(image);
         if (work == -1) {
-            c16_log(C16_LOG_CRITICAL, "GIMP could not copy the image");
+            plugin_set_reason("GIMP could not copy the image");
             return 0;
         }
     } else {
@@ -255,7 +254,7 @@ int frames_save(const char *filename, gint32 image, GimpRunMode run_mode,
         if (exported == GIMP_EXPORT_CANCEL)
             return PLUGIN_CANCELLED;
         if (exported != GIMP_EXPORT_EXPORT || work == image) {
-            c16_log(C16_LOG_CRITICAL, "%s images must be RGB: the image was not converted",
+            plugin_set_reason("%s images must be RGB: the image was not converted",
                     format->format_name);
             return 0;
         }

@@ -1,9 +1,12 @@
 #include "plugin.h"
 
+#include <errno.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "general.h"
+#include "sprite.h"
 
 const char plugin_author[] = "Creatures sprite plug-in developers";
 
@@ -34,10 +37,30 @@ void plugin_query(const PluginFormat *f)
  * stack; each call overwrites the previous one. */
 static GimpParam reply[2];
 static char reply_message[512];
+static char plugin_reason[512];
+
+void plugin_set_reason(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(plugin_reason, sizeof plugin_reason, format, ap);
+    va_end(ap);
+}
+
+C16Sprite *plugin_read_sprite(const char *filename, guint32 kind)
+{
+    errno = 0;
+    C16Sprite *sprite = c16_sprite_new_from_file(filename, kind);
+    int err = errno;
+    if (sprite == NULL && c16_ERR == C16_ERR_IO)
+        plugin_set_reason("Could not open '%s' for reading: %s", filename,
+                          err != 0 ? g_strerror(err) : "unknown error");
+    return sprite;
+}
 
 static void fail(gint *nreturn_vals, const char *fallback)
 {
-    const char *reason = c16_last_message();
+    const char *reason = plugin_reason[0] != '\0' ? plugin_reason : c16_last_message();
     snprintf(reply_message, sizeof reply_message, "%s", reason[0] != '\0' ? reason : fallback);
     reply[0].data.d_status = GIMP_PDB_EXECUTION_ERROR;
     reply[1].type = GIMP_PDB_STRING;
@@ -105,6 +128,7 @@ void plugin_run(const PluginFormat *f, const gchar *name, gint nparams, const Gi
 {
     reply[0].type = GIMP_PDB_STATUS;
     reply[0].data.d_status = GIMP_PDB_SUCCESS;
+    plugin_reason[0] = '\0';
     *nreturn_vals = 1;
     *return_vals = reply;
 

@@ -28,9 +28,9 @@ typedef struct PluginFormat {
     int nload_return_vals;
     const GimpParamDef *save_args;
     int nsave_args;
-    /* The new image's ID, or -1 after logging the reason. */
+    /* The new image's ID, or -1 once the reason is set or logged by the library. */
     gint32 (*load)(const char *filename);
-    /* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 after logging the reason.  The
+    /* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 once the reason is set.  The
      * run mode decides whether a person can be asked anything. */
     int (*save)(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode);
 } PluginFormat;
@@ -45,6 +45,14 @@ void plugin_query(const PluginFormat *format);
  * its message (two values). */
 void plugin_run(const PluginFormat *format, const gchar *name, gint nparams,
                 const GimpParam *param, gint *nreturn_vals, GimpParam **return_vals);
+
+/* The message the failing call replies with, in place of the library's last
+ * problem line: for failures the plug-in finds itself. */
+void plugin_set_reason(const char *format, ...) G_GNUC_PRINTF(1, 2);
+
+/* c16_sprite_new_from_file, with a plain reason when the file cannot be
+ * opened at all (the library's own line names its source, not the file). */
+struct C16Sprite *plugin_read_sprite(const char *filename, guint32 kind);
 
 /* The text after the last '/' or '\\', or the whole name. */
 const char *plugin_base_name(const char *filename);

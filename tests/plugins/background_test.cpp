@@ -283,7 +283,7 @@ TEST_F(BackgroundTest, FilesThatCannotBeShownFailAndLeaveNoImage)
     const Case cases[] = {
         {short_grid, "The background holds 3 tiles, but its grid of 2 x 2 needs 4"},
         {sprite, "The input file doesn't seem to be a valid sprite file!"},
-        {path("missing.blk"), "fp != NULL"},
+        {path("missing.blk"), "missing.blk' for reading: No such file or directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

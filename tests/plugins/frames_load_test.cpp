@@ -131,10 +131,11 @@ TEST_F(FramesLoadTest, UnreadableFilesFailWithTheLibraryReasonAndMakeNoImage)
         const char *reason; /* part of the message */
     };
     const Case cases[] = {
-        {&c16_format, path("missing.c16"), "fp != NULL"},
+        {&c16_format, path("missing.c16"), "Could not open '"},
+        {&c16_format, path("missing.c16"), "for reading: No such file or directory"},
         {&c16_format, s16, "valid sprite file"},
         {&s16_format, c16, "valid sprite file"},
-        {&c16_format, cut, ""},
+        {&c16_format, cut, "Could read from file without errors!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
