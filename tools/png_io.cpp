@@ -65,6 +65,14 @@ bool png_read_size(const std::string &path, uint32_t *width, uint32_t *height,
     return true;
 }
 
+/* 16-bit samples to 8 bits the way GIMP shows a 16-bit PNG in 8 bits: to
+ * the nearest value, not by dropping the low byte. */
+static void narrow_16_to_8(const uint16_t *in, uint8_t *out, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        out[i] = (uint8_t)(((uint32_t)in[i] * 255u + 32767u) / 65535u);
+}
+
 bool png_read_rgba(const std::string &path, Picture *out, std::string *error)
 {
     out->width = out->height = 0;
@@ -78,28 +86,39 @@ bool png_read_rgba(const std::string &path, Picture *out, std::string *error)
     bool ok = false;
     struct spng_ihdr ihdr;
     size_t size = 0;
+    void *wide = NULL;
     int rc = spng_get_ihdr(ctx, &ihdr);
+    int fmt = rc == 0 && ihdr.bit_depth == 16 ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
     if (rc == 0)
-        rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+        rc = spng_decoded_image_size(ctx, fmt, &size);
     if (rc != 0) {
         *error = spng_reason(rc);
         goto done;
     }
-    out->pixels = static_cast<uint8_t *>(malloc(size));
-    if (out->pixels == NULL) {
+    if (fmt == SPNG_FMT_RGBA16) {
+        wide = malloc(size);
+        out->pixels = static_cast<uint8_t *>(malloc(size / 2));
+    } else {
+        out->pixels = static_cast<uint8_t *>(malloc(size));
+    }
+    if (out->pixels == NULL || (fmt == SPNG_FMT_RGBA16 && wide == NULL)) {
         *error = "out of memory";
+        picture_free(out);
         goto done;
     }
-    rc = spng_decode_image(ctx, out->pixels, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    rc = spng_decode_image(ctx, wide != NULL ? wide : out->pixels, size, fmt, SPNG_DECODE_TRNS);
     if (rc != 0) {
         *error = spng_reason(rc);
         picture_free(out);
         goto done;
     }
+    if (wide != NULL)
+        narrow_16_to_8(static_cast<const uint16_t *>(wide), out->pixels, size / 2);
     out->width = ihdr.width;
     out->height = ihdr.height;
     ok = true;
 done:
+    free(wide);
     spng_ctx_free(ctx);
     fclose(fp);
     return ok;

@@ -269,6 +269,13 @@ TEST(FiveFiveFive, ShowsTrueColoursAndSavesAsFiveSixFive)
     EXPECT_EQ(bg.pixels[2], 0);
 }
 
+static std::vector<uint8_t> words_as_bytes(const std::vector<uint16_t> &words)
+{
+    std::vector<uint8_t> bytes(words.size() * 2);
+    memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
 /* PNGs of every colour layout are taken as GIMP would show them. */
 TEST(Import, ReadsEveryPngLayout)
 {
@@ -290,6 +297,12 @@ TEST(Import, ReadsEveryPngLayout)
          {9, 9, 9, 255, 10, 10, 10, 0, 11, 11, 11, 255}},
         {"RGB", SPNG_COLOR_TYPE_TRUECOLOR, 8, {1, 2, 3, 200, 100, 50, 8, 0, 0}, {}, {},
          {1, 2, 3, 255, 200, 100, 50, 255, 8, 0, 0, 255}},
+        /* 16-bit samples go to the nearest 8-bit value, as GIMP shows them:
+         * 51200 is 199.2 in 8 bits, which dropping the low byte would make
+         * 200, a different 5-6-5 word */
+        {"16-bit RGBA", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 16,
+         words_as_bytes({51200, 51200, 51200, 65535, 0, 32896, 33023, 65535, 2056, 0, 0, 1}), {},
+         {}, {199, 199, 199, 255, 0, 128, 128, 255, 8, 0, 0, 0}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
