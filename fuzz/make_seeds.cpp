@@ -159,6 +159,22 @@ int main(int argc, char **argv)
         f.u16(1).u16(0).u16(0).u16(2).u16(3).u16(0);
         save("blk-missing-tiles", f);
     }
+    {   /* BLK claiming 2 by 1 tiles and holding one whole tile: joining must
+         * refuse it for the missing tile. */
+        Bytes f;
+        f.u32(1).u16(2).u16(1).u16(1);
+        row_headers(f, {{128, 128}});
+        tile(f, 3);
+        save("blk-one-of-two", f);
+    }
+    {   /* S16, one row of 20000 words: longer than the reader's buffer. */
+        Bytes f;
+        f.u32(1).u16(1);
+        row_headers(f, {{20000, 1}});
+        for (unsigned x = 0; x < 20000; x++)
+            f.u16(x % 5 == 0 ? 0 : x);
+        save("s16-long-row", f);
+    }
     printf("%d seeds in %s\n", written, dir.c_str());
     return 0;
 }
