@@ -115,7 +115,8 @@ TEST(Failure, DamagedSpritesGiveTheLibrarysReason)
             RunResult r = run_tool(args, dir.path);
             EXPECT_EQ(r.status, 1);
             std::string want = std::string("sprite-tool: ") + c.file + ": ";
-            if (std::string(command) == "convert" && std::string(c.file).find(".blk") != std::string::npos)
+            bool blk = std::string(c.file).find(".blk") != std::string::npos;
+            if (std::string(command) == "convert" && blk)
                 want += "a BLK file holds a background, not frames: use export\n";
             EXPECT_EQ(r.err.rfind(want, 0), 0u) << r.err;
             if (want.back() != '\n') {
@@ -141,7 +142,8 @@ TEST(Failure, PicturesTooLargeForTheFormat)
     EXPECT_EQ(r.err, "sprite-tool: wide.png: too large for a sprite frame (at most 65535 x 65535 "
                      "pixels)\n");
     /* 65536 tiles across */
-    png_save_rgba(dir / "strip.png", Rgba{65536u * 128u, 1, std::vector<uint8_t>(65536u * 128u * 4u)});
+    const uint32_t strip = 65536u * 128u;
+    png_save_rgba(dir / "strip.png", Rgba{strip, 1, std::vector<uint8_t>(strip * 4u)});
     r = run_tool({"import", "-o", "strip.blk", "strip.png"}, dir.path);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "sprite-tool: strip.blk: too large for a BLK file (at most 65535 tiles of "

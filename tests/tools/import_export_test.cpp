@@ -184,9 +184,12 @@ TEST(RoundTrip, EveryFixtureThroughPng)
         if (kind == C16_FILE_BLK) {
             pngs.push_back("png/" + stem + ".png");
         } else {
-            for (size_t i = 0; file_exists(dir / ("png/" + stem + "_" + std::to_string(i) + ".png"));
-                 i++)
-                pngs.push_back("png/" + stem + "_" + std::to_string(i) + ".png");
+            for (size_t i = 0;; i++) {
+                std::string png = "png/" + stem + "_" + std::to_string(i) + ".png";
+                if (!file_exists(dir / png))
+                    break;
+                pngs.push_back(png);
+            }
         }
         RunResult im = run_tool(concat({"import", "-o", "back" + ext}, pngs), dir.path);
         ASSERT_EQ(im.status, 0) << im.err;
@@ -222,7 +225,8 @@ TEST(Convert, BetweenC16AndS16AsThePluginsWould)
             C16FileType to_kind = std::string(to) == "c16" ? C16_FILE_C16 : C16_FILE_S16;
             RunResult r = run_tool({"convert", "--to", to, "-o", "out", f.name}, dir.path);
             ASSERT_EQ(r.status, 0) << r.err;
-            reference_save_frames(dir / "expected", to_kind, reference_load_frames(dir / f.name, kind));
+            reference_save_frames(dir / "expected", to_kind,
+                                  reference_load_frames(dir / f.name, kind));
             std::vector<uint8_t> got = read_file(dir / ("out/" + stem + "." + to));
             ASSERT_FALSE(got.empty());
             EXPECT_TRUE(got == read_file(dir / "expected"));

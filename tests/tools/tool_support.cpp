@@ -64,18 +64,24 @@ static int exit_status(pid_t pid)
     return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
-RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd)
+RunResult run_program(const std::vector<std::string> &args, const std::string &cwd,
+                      const std::vector<std::string> &env)
 {
     std::string out_name = temp_root() + "/sprite-tool-out.XXXXXX";
     std::string err_name = temp_root() + "/sprite-tool-err.XXXXXX";
     int out_fd = mkstemp(&out_name[0]);
     int err_fd = mkstemp(&err_name[0]);
-    std::vector<char *> argv = argv_of(args);
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(NULL);
     fflush(NULL);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0)
             _exit(127);
+        for (const std::string &e : env)
+            putenv(const_cast<char *>(e.c_str()));
         dup2(out_fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
         int null_fd = open("/dev/null", O_RDONLY);
@@ -92,6 +98,13 @@ RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd)
     unlink(out_name.c_str());
     unlink(err_name.c_str());
     return r;
+}
+
+RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd)
+{
+    std::vector<std::string> argv = {SPRITE_TOOL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, cwd);
 }
 
 RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd)

@@ -22,6 +22,10 @@ struct RunResult {
 
 /* Runs sprite-tool with args in directory cwd, stdout and stderr to files. */
 RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd);
+/* Runs any program (argv[0] a path) the same way, with env ("NAME=value")
+ * added to the environment. */
+RunResult run_program(const std::vector<std::string> &argv, const std::string &cwd,
+                      const std::vector<std::string> &env = {});
 /* The same with stdout and stderr on one pseudo-terminal; err gets both. */
 RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd);
 
