@@ -519,9 +519,11 @@ int main(int argc, char **argv)
     }
     dir = tmpl;
     benchmark::Initialize(&argc, argv);
+    /* --no-checks: for profiling one benchmark alone (under callgrind, say). */
+    const bool checks = !(argc > 1 && strcmp(argv[1], "--no-checks") == 0);
     for (int i = 0; i < 2; i++)
         make_workload(work[i], sizes[i]);
-    const int failures = run_checks();
+    const int failures = checks ? run_checks() : 0;
     register_kernels(work[0]);
     for (int i = 0; i < 2; i++)
         register_workload(work[i], sizes[i].name);

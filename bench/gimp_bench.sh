@@ -158,14 +158,18 @@ echo
 echo "== instruction counts of the plug-in processes (callgrind)"
 # GIMP starts the plug-ins itself: a wrapper in the binary's place runs each
 # call (-run) under callgrind and lets the registration query (-query) through.
+# The real binaries move out of the plug-in folders: GIMP would register any
+# executable it finds there.
+mkdir -p "$work/real"
 for kind in c16 s16 blk; do
   dir=$GIMP2_DIRECTORY/plug-ins/file-$kind
-  mv "$dir/file-$kind" "$dir/file-$kind.real"
+  real=$work/real/file-$kind
+  mv "$dir/file-$kind" "$real"
   cat >"$dir/file-$kind" <<EOF
 #!/bin/sh
 case " \$* " in
-  *" -run "*) exec valgrind --tool=callgrind --callgrind-out-file="\$CALLGRIND_OUT" "$dir/file-$kind.real" "\$@" ;;
-  *) exec "$dir/file-$kind.real" "\$@" ;;
+  *" -run "*) exec valgrind --tool=callgrind --callgrind-out-file="\$CALLGRIND_OUT" "$real" "\$@" ;;
+  *) exec "$real" "\$@" ;;
 esac
 EOF
   chmod +x "$dir/file-$kind"
