@@ -63,9 +63,9 @@ static std::string output_name(const std::string &input, const std::string &dir,
     size_t dot = base.rfind('.');
     if (dot != std::string::npos)
         base.erase(dot);
-    std::string where = !dir.empty() ? dir : (slash == std::string::npos
-                                                  ? std::string()
-                                                  : input.substr(0, slash));
+    std::string where = !dir.empty() ? dir
+                        : slash == std::string::npos ? std::string()
+                                                     : input.substr(0, slash + 1);
     if (where.empty())
         return base + suffix;
     if (where.back() != '/')
