@@ -175,6 +175,24 @@ int main(int argc, char **argv)
             f.u16(x % 5 == 0 ? 0 : x);
         save("s16-long-row", f);
     }
+    /* Inputs of fuzz_save, which makes rows from bytes: kind and count,
+     * width - 1, height - 1, then an RGB pattern where 0, 0, n stands for
+     * 256 * (n + 1) black pixels. */
+    {
+        Bytes f; /* C16, lines of 33024 pixels with black stretches past a tag's reach */
+        f.b = {0, 0xFF, 0x80, 2, 0, 0xFF, 0, 0, 0, 0, 0x80, 0x10, 0x20, 0x30};
+        save("save-c16-long-runs", f);
+    }
+    {
+        Bytes f; /* S16, two 6 x 4 frames, colours next to near-black */
+        f.b = {4, 5, 0, 3, 0, 0x12, 0x34, 0x56, 7, 3, 7, 8, 4, 8};
+        save("save-s16", f);
+    }
+    {
+        Bytes f; /* BLK, three tiles across */
+        f.b = {8, 0, 0, 0, 0, 0xF0, 0xF0, 0xF0, 0, 0, 0, 0x40, 0x80, 0xC0};
+        save("save-blk", f);
+    }
     printf("%d seeds in %s\n", written, dir.c_str());
     return 0;
 }

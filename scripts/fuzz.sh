@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [-n RUNS] [TARGET...]
 #
 #   -t  time per target (default 60)          -j  parallel jobs per target (default 1)
-#   -n  stop each job after RUNS executions    TARGET  read, convert, roundtrip (default all)
+#   -n  stop each job after RUNS executions    TARGET  read, convert, roundtrip, save
+#                                              (default all)
 #
 # Crashes, leaks and sanitizer reports are kept in fuzz/findings/ (committed
 # once they are fixtures); the growing corpus, the seeds and the logs live in
@@ -22,12 +23,12 @@ while getopts "t:j:n:" opt; do
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
     n) runs=$OPTARG ;;
-    *) sed -n '2,12p' "$0"; exit 2 ;;
+    *) sed -n '2,13p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(read convert roundtrip)
+[ ${#targets[@]} -gt 0 ] || targets=(read convert roundtrip save)
 
 build=${FUZZ_BUILD:-build/fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
