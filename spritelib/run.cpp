@@ -12,6 +12,25 @@ static inline uint16_t rgb_word(const uint8_t *rgb)
     return (uint16_t)(((rgb[0] & 0xF8) << 8) | ((rgb[1] & 0xFC) << 3) | (rgb[2] >> 3));
 }
 
+/* The number of non-zero words at the start of the n words at p.  Most
+ * lines of a background are one long colour run, so four words are tested
+ * at once: (v - 0x0001...) & ~v & 0x8000... is non-zero exactly when one of
+ * the four 16-bit lanes of v is 0. */
+static size_t colour_length(const uint16_t *p, size_t n)
+{
+    const uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
+    size_t len = 0;
+    for (; len + 4 <= n; len += 4) {
+        uint64_t v;
+        memcpy(&v, p + len, sizeof v);
+        if (((v - ones) & ~v & highs) != 0)
+            break;
+    }
+    while (len < n && p[len] != 0)
+        len++;
+    return len;
+}
+
 C16Run *c16_run_new(void)
 {
     C16Run *self = (C16Run *)malloc(sizeof *self);
@@ -44,10 +63,9 @@ C16Run *c16_run_new_from_pixels(const uint16_t *pixels, uint16_t n)
     C16Run *self = (C16Run *)malloc(sizeof *self);
     c16_assert(self != NULL);
 
-    uint16_t len = 1;
+    size_t len = 1;
     if (pixels[0] != 0) {
-        while (len < n && pixels[len] != 0)
-            len++;
+        len = colour_length(pixels, n);
         uint16_t *myPixels = (uint16_t *)malloc(len * sizeof *myPixels);
         c16_assert(myPixels != NULL);
         memcpy(myPixels, pixels, len * sizeof *myPixels);
@@ -59,7 +77,7 @@ C16Run *c16_run_new_from_pixels(const uint16_t *pixels, uint16_t n)
         self->type = C16_RUN_TRANSPARENT;
         self->pixels = NULL;
     }
-    self->length = len;
+    self->length = (uint16_t)len;
     c16_ERR = C16_ERR_NONE;
     return self;
 }
@@ -73,33 +91,30 @@ C16Run *c16_run_new_from_rgb(const uint8_t *rgb, uint16_t maxlen)
     c16_assert(self != NULL);
 
     uint16_t first = rgb_word(rgb);
-    uint16_t n = 1;
+    size_t n = 1;
     if (first == 0) {
         while (n < maxlen && rgb_word(rgb + 3 * n) == 0)
             n++;
         self->type = C16_RUN_TRANSPARENT;
         self->pixels = NULL;
     } else {
-        uint16_t *tmp = NULL;
-        if (maxlen > 1) {
-            tmp = (uint16_t *)malloc((maxlen - 1) * sizeof *tmp);
-            c16_assert(tmp != NULL);
-        }
-        uint16_t word;
-        while (n < maxlen && (word = rgb_word(rgb + 3 * n)) != 0) {
-            tmp[n - 1] = word;
-            n++;
-        }
-        uint16_t *pixels = (uint16_t *)malloc(n * sizeof *pixels);
+        /* Converted in one pass into room for every pixel left, then
+         * trimmed to the run (in place, so the trim costs no copy). */
+        uint16_t *pixels = (uint16_t *)malloc(maxlen * sizeof *pixels);
         c16_assert(pixels != NULL);
         pixels[0] = first;
-        if (n > 1)
-            memcpy(pixels + 1, tmp, (n - 1) * sizeof *pixels);
-        free(tmp);
+        uint16_t word;
+        while (n < maxlen && (word = rgb_word(rgb + 3 * n)) != 0)
+            pixels[n++] = word;
+        if (n < maxlen) {
+            uint16_t *trimmed = (uint16_t *)realloc(pixels, n * sizeof *pixels);
+            if (trimmed != NULL)
+                pixels = trimmed;
+        }
         self->type = C16_RUN_COLOUR;
         self->pixels = pixels;
     }
-    self->length = n;
+    self->length = (uint16_t)n;
     c16_ERR = C16_ERR_NONE;
     return self;
 }
