@@ -1,0 +1,6 @@
+(let* ((file (fixture "walk.s16"))
+       (img (car (gimp-file-load RUN-NONINTERACTIVE file file))))
+  (report-open "next_report.txt")
+  (report "next" (length (image-layers img)) "images" (image-count))
+  (report-close)
+  (gimp-image-delete img))

@@ -1,0 +1,100 @@
+# Shared by the end-to-end test scripts (sourced).  Environment:
+#   E2E_RUN       folder of this test run: profile/, fixtures/, expected/, cases/
+#   GIMP_CONSOLE  the gimp-console program
+# gimp-console's exit status is 0 whatever happened, so everything is judged
+# by its log and the files it wrote.
+set -u
+: "${E2E_RUN:?}" "${GIMP_CONSOLE:?}"
+E2E_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export LC_ALL=C.UTF-8 LANGUAGE=C
+unset GIMP_INTERACTIVE_EXPORT
+e2e_failures=0
+
+e2e_fail() {
+  echo "FAIL: $*"
+  e2e_failures=$((e2e_failures + 1))
+}
+
+# e2e_session NAME COMMAND...: one GIMP start on a copy of the ready profile.
+# Each COMMAND is one -b batch command: a space-separated list of Scheme
+# files to load, "cases/..." from the run folder, the rest from here.
+e2e_session() {
+  E2E_NAME=$1
+  shift
+  E2E_DIR=$E2E_RUN/$E2E_NAME
+  E2E_LOG=$E2E_DIR/gimp.log
+  rm -rf "$E2E_DIR"
+  mkdir -p "$E2E_DIR/out"
+  cp -a "$E2E_RUN/profile" "$E2E_DIR/profile"
+  local args=() command file
+  for command in "$@"; do
+    local scheme="(define e2e-out \"$E2E_DIR/out/\") (define e2e-data \"$E2E_RUN/\")"
+    scheme+=" (load \"$E2E_SRC/e2e.scm\")"
+    for file in $command; do
+      case $file in
+        cases/*) scheme+=" (load \"$E2E_RUN/$file\")" ;;
+        *) scheme+=" (load \"$E2E_SRC/$file\")" ;;
+      esac
+    done
+    args+=(-b "(begin $scheme)")
+  done
+  (cd "$E2E_DIR" && GIMP2_DIRECTORY="$E2E_DIR/profile" \
+    "$GIMP_CONSOLE" -i -n -f -d "${args[@]}" -b '(gimp-quit 0)' </dev/null >"$E2E_LOG" 2>&1)
+  e2e_log_lacks "Plug-in crashed"
+  e2e_log_lacks "GeglBuffers leaked"
+  e2e_log_lacks "cannot open display"
+}
+
+# e2e_batches OK FAILED: how many batch commands GIMP says ran through and
+# how many ended in an error.
+e2e_batches() {
+  local ok failed
+  ok=$(grep -c '^batch command executed successfully' "$E2E_LOG")
+  failed=$(grep -c '^batch command experienced an execution error' "$E2E_LOG")
+  [ "$ok" -eq "$1" ] && [ "$failed" -eq "$2" ] ||
+    e2e_fail "batch commands: $ok ran through and $failed failed; expected $1 and $2"
+}
+
+e2e_log_has() {
+  grep -qF -- "$1" "$E2E_LOG" || e2e_fail "GIMP's log lacks: $1"
+}
+
+e2e_log_lacks() {
+  if grep -qF -- "$1" "$E2E_LOG"; then
+    e2e_fail "GIMP's log holds: $1"
+    grep -F -- "$1" "$E2E_LOG" | head -5
+  fi
+}
+
+# e2e_same_text EXPECTED ACTUAL (paths under the run folder and the test's).
+e2e_same_text() {
+  if [ ! -f "$E2E_DIR/$2" ]; then
+    e2e_fail "$2 was not written"
+  elif ! diff -u "$E2E_RUN/$1" "$E2E_DIR/$2"; then
+    e2e_fail "$2 differs from $1"
+  fi
+}
+
+# e2e_same_files LIST: each line "expected actual"; byte for byte.
+e2e_same_files() {
+  local expected actual n=0
+  while read -r expected actual; do
+    n=$((n + 1))
+    if [ ! -f "$E2E_DIR/$actual" ]; then
+      e2e_fail "$actual was not written"
+    elif ! cmp "$E2E_RUN/$expected" "$E2E_DIR/$actual"; then
+      e2e_fail "$actual differs from $expected"
+    fi
+  done <"$E2E_RUN/$1"
+  [ "$n" -gt 0 ] || e2e_fail "$1 lists no files"
+}
+
+e2e_finish() {
+  if [ "$e2e_failures" -gt 0 ]; then
+    echo "---- GIMP's log ($E2E_LOG), last 60 lines:"
+    tail -n 60 "$E2E_LOG"
+    echo "$e2e_failures check(s) failed"
+    exit 1
+  fi
+  echo "all checks passed"
+}

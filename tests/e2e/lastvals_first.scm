@@ -1,0 +1,17 @@
+; A non-interactive save remembers its "type555" in GIMP's data store.
+(define (stored name)
+  (let ((data (catch #f (gimp-procedural-db-get-data name))))
+    (if data
+        (apply string-append (number->string (car data))
+               (map (lambda (b) (string-append " " (number->string b)))
+                    (vector->list (cadr data))))
+        "nothing")))
+(let* ((file (fixture "walk.left.c16"))
+       (img (car (file-c16-load RUN-NONINTERACTIVE file file)))
+       (layer (car (image-layers img))))
+  (report-open "lastvals_first.txt")
+  (report "before" (stored "file-c16-save"))
+  (file-c16-save RUN-NONINTERACTIVE img layer (out "lv-first.c16") (out "lv-first.c16") 77)
+  (report "after noninteractive 77" (stored "file-c16-save"))
+  (report "s16" (stored "file-s16-save"))
+  (report-close))

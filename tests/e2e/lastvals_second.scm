@@ -1,0 +1,22 @@
+; A new Script-Fu process in the same GIMP: the value is still there, and the
+; last-values and interactive saves use it in place of their own argument.
+(define (stored name)
+  (let ((data (catch #f (gimp-procedural-db-get-data name))))
+    (if data
+        (apply string-append (number->string (car data))
+               (map (lambda (b) (string-append " " (number->string b)))
+                    (vector->list (cadr data))))
+        "nothing")))
+(let* ((img (vector-ref (cadr (gimp-image-list)) 0))
+       (layer (car (image-layers img))))
+  (report-open "lastvals_second.txt")
+  (report "still" (stored "file-c16-save"))
+  (file-c16-save RUN-WITH-LAST-VALS img layer (out "lv-lastvals.c16") (out "lv-lastvals.c16") 5)
+  (report "after lastvals 5" (stored "file-c16-save"))
+  (file-c16-save RUN-INTERACTIVE img layer (out "lv-interactive.c16") (out "lv-interactive.c16") 9)
+  (report "after interactive 9" (stored "file-c16-save"))
+  (file-c16-save RUN-NONINTERACTIVE img layer (out "lv-zero.c16") (out "lv-zero.c16") 0)
+  (report "after noninteractive 0" (stored "file-c16-save"))
+  (report "images" (image-count))
+  (report-close)
+  (gimp-image-delete img))
