@@ -5,6 +5,7 @@
 
 #include "check.h"
 #include "general.h"
+#include "image_fill.h"
 
 /* A fatal check made by a helper on behalf of the public operation func, so
  * that the line names the operation the caller called. */
@@ -315,6 +316,23 @@ static uint8_t **runs_to_rows(C16Image *self, const char *func)
     }
     c16_ERR = C16_ERR_NONE;
     return lines;
+}
+
+int c16_image_fill_rgb(C16Image *self, uint8_t *const *rows, size_t offset)
+{
+    static const char func[] = "c16_image_get_lines_as_rgb";
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
+    uint16_t width = c16_image_get_width(self);
+    if (c16_ERR != C16_ERR_NONE)
+        return 0;
+    uint16_t height = c16_image_get_height(self);
+    if (c16_ERR != C16_ERR_NONE)
+        return 0;
+    for (uint32_t i = 0; i < height; i++)
+        if (!line_to_row<3>(self, (uint16_t)i, rows[i] + offset, width, func))
+            return 0;
+    c16_ERR = C16_ERR_NONE;
+    return 1;
 }
 
 uint8_t **c16_image_get_lines_as_rgb(C16Image *self)

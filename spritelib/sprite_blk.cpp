@@ -2,9 +2,9 @@
 #include "sprite.h"
 
 #include <stdlib.h>
-#include <string.h>
 
 #include "check.h"
+#include "image_fill.h"
 
 enum { C16_BLK_TILE_ROW = 3 * C16_BLK_TILE }; /* bytes of one tile line */
 
@@ -62,20 +62,17 @@ uint8_t **c16_sprite_get_blk_image(C16Sprite *self)
         c16_assert(blk_image[i] != NULL);
     }
 
+    /* Each tile is converted straight into its place in the picture; the
+     * checks above made sure every tile is there and 128 x 128. */
     for (uint32_t x = 0; x < blk_width; x++) {
         for (uint32_t y = 0; y < blk_height; y++) {
-            uint8_t **lines = c16_image_get_lines_as_rgb(
-                c16_sprite_get_image_nth(self, (uint16_t)(x * blk_height + y)));
-            if (c16_ERR != C16_ERR_NONE) {
+            C16Image *tile = c16_sprite_get_image_nth(self, (uint16_t)(x * blk_height + y));
+            if (c16_ERR != C16_ERR_NONE ||
+                !c16_image_fill_rgb(tile, blk_image + y * C16_BLK_TILE,
+                                    (size_t)x * C16_BLK_TILE_ROW)) {
                 free_rows(blk_image, rows);
                 return NULL;
             }
-            for (uint32_t k = 0; k < C16_BLK_TILE; k++) {
-                memcpy(blk_image[y * C16_BLK_TILE + k] + x * C16_BLK_TILE_ROW, lines[k],
-                       C16_BLK_TILE_ROW);
-                free(lines[k]);
-            }
-            free(lines);
         }
     }
     c16_ERR = C16_ERR_NONE;
