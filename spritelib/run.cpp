@@ -5,6 +5,7 @@
 
 #include "check.h"
 #include "general.h"
+#include "words.h"
 
 /* The 5-6-5 word of one RGB pixel, truncating each channel. */
 static inline uint16_t rgb_word(const uint8_t *rgb)
@@ -12,11 +13,10 @@ static inline uint16_t rgb_word(const uint8_t *rgb)
     return (uint16_t)(((rgb[0] & 0xF8) << 8) | ((rgb[1] & 0xFC) << 3) | (rgb[2] >> 3));
 }
 
-/* The number of non-zero words at the start of the n words at p.  Most
- * lines of a background are one long colour run, so four words are tested
- * at once: (v - 0x0001...) & ~v & 0x8000... is non-zero exactly when one of
- * the four 16-bit lanes of v is 0. */
-static size_t colour_length(const uint16_t *p, size_t n)
+/* Most lines of a background are one long colour run, so four words are
+ * tested at once: (v - 0x0001...) & ~v & 0x8000... is non-zero exactly when
+ * one of the four 16-bit lanes of v is 0. */
+size_t c16_words_colour_length(const uint16_t *p, size_t n)
 {
     const uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
     size_t len = 0;
@@ -65,7 +65,7 @@ C16Run *c16_run_new_from_pixels(const uint16_t *pixels, uint16_t n)
 
     size_t len = 1;
     if (pixels[0] != 0) {
-        len = colour_length(pixels, n);
+        len = c16_words_colour_length(pixels, n);
         uint16_t *myPixels = (uint16_t *)malloc(len * sizeof *myPixels);
         c16_assert(myPixels != NULL);
         memcpy(myPixels, pixels, len * sizeof *myPixels);

@@ -18,6 +18,7 @@
 
 #include "check.h"
 #include "layout.h"
+#include "words.h"
 
 /* The open file, read through a buffer of our own: a C16 line is mostly
  * 2-byte fields, and one stdio call per field would dominate the read.
@@ -300,9 +301,14 @@ fail: {
 }
 }
 
+/* Lines up to this width keep their scratch table on the stack: sprite
+ * frames and BLK tiles are far narrower, and two heap calls a line add up. */
+enum { SCRATCH_ON_STACK = 256 };
+
 static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C16FileType type,
                                                  C16Run ***line, uint16_t *run_count)
 {
+    C16Run *on_stack[SCRATCH_ON_STACK];
     C16Run **ar_tmp = NULL;
     C16Run **runs = NULL;
     C16Run *run = NULL;
@@ -315,8 +321,12 @@ static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C
     c16_return_if_fail(fp != NULL, C16_ERR_NULL_ARG);
     c16_return_if_fail(width > 0, C16_ERR_EMPTY);
 
-    ar_tmp = (C16Run **)malloc(width * sizeof *ar_tmp);
-    c16_assert(ar_tmp != NULL);
+    if (width <= SCRATCH_ON_STACK) {
+        ar_tmp = on_stack;
+    } else {
+        ar_tmp = (C16Run **)malloc(width * sizeof *ar_tmp);
+        c16_assert(ar_tmp != NULL);
+    }
 
     if (type == C16_FILE_C16) {
         while (total < width) {
@@ -376,6 +386,13 @@ static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C
         }
         c16_goto_if_fail(n == width, C16_ERR_IO, fail);
 
+        /* A row without a 0 word is one colour run holding the row itself:
+         * the run adopts the row instead of copying it. */
+        if (c16_words_colour_length(buf_p, width) == width) {
+            ar_tmp[count++] = c16_run_new_with_data(C16_RUN_COLOUR, width, buf_p);
+            buf_p = NULL;
+            total = width;
+        }
         while (total < width) {
             run = c16_run_new_from_pixels(buf_p + total, (uint16_t)(width - total));
             if (c16_ERR != C16_ERR_NONE)
@@ -396,7 +413,8 @@ static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C
     runs = (C16Run **)malloc(count * sizeof *runs);
     c16_assert(runs != NULL);
     memcpy(runs, ar_tmp, count * sizeof *runs);
-    free(ar_tmp);
+    if (ar_tmp != on_stack)
+        free(ar_tmp);
     *line = runs;
     *run_count = count;
     c16_ERR = C16_ERR_NONE;
@@ -410,7 +428,8 @@ fail:
         c16_ERR = code;
     }
     free_runs(ar_tmp, count);
-    free(ar_tmp);
+    if (ar_tmp != on_stack)
+        free(ar_tmp);
 }
 
 static void c16_sprite_read_images_from_file(C16Sprite *self, C16Input *fp, C16FileType type)
