@@ -1,0 +1,58 @@
+; Sizes at and beyond the formats' 16-bit fields.  Layers this large cost
+; nothing until painted.
+(define (image-with w h type)
+  (let* ((img (car (gimp-image-new w h RGB)))
+         (layer (car (gimp-layer-new img w h type "big" 100 LAYER-MODE-NORMAL))))
+    (gimp-image-insert-layer img layer 0 0)
+    (list img layer)))
+
+(define (try-save tag save w h type)
+  (let* ((made (image-with w h type))
+         (file (out (string-append tag ".out"))))
+    (gimp-message (string-append "case " tag))
+    (report (if (catch #f (save RUN-NONINTERACTIVE (car made) (cadr made) file file 0))
+                "saved" "refused")
+            tag)
+    (gimp-image-delete (car made))))
+
+(define (pixel-text layer x y)
+  (apply string-append
+         (map (lambda (v) (string-append " " (number->string v)))
+              (vector->list (cadr (gimp-drawable-get-pixel layer x y))))))
+
+(report-open "limits_report.txt")
+(try-save "wide" file-c16-save 65536 2 RGBA-IMAGE)
+(try-save "tall" file-s16-save 1 65536 RGB-IMAGE)
+(try-save "tiles" file-blk-save 32768 32768 RGB-IMAGE)
+(gimp-message "case end")
+
+; Runs longer than a run tag holds: a coloured line and a transparent line
+; of 40000 pixels each.
+(let* ((made (image-with 40000 2 RGBA-IMAGE))
+       (img (car made))
+       (layer (cadr made)))
+  (gimp-context-push)
+  (gimp-context-set-defaults)
+  (gimp-context-set-foreground '(200 100 48))
+  (gimp-image-select-rectangle img CHANNEL-OP-REPLACE 0 0 40000 1)
+  (gimp-drawable-edit-fill layer FILL-FOREGROUND)
+  (gimp-selection-none img)
+  (gimp-context-pop)
+  (for-each
+    (lambda (format)
+      (let ((file (out (string-append "long." (car format)))))
+        ((cadr format) RUN-NONINTERACTIVE img layer file file 0)
+        (report "saved" (car format))
+        (let* ((back (car ((caddr format) RUN-NONINTERACTIVE file file)))
+               (l (car (image-layers back))))
+          (report "reloaded" (car format) (car (gimp-drawable-width l))
+                  (car (gimp-drawable-height l))
+                  (let ((t (string-append (pixel-text l 0 0) (pixel-text l 39999 0)
+                                          (pixel-text l 0 1) (pixel-text l 39999 1))))
+                    (substring t 1 (string-length t))))
+          (gimp-image-delete back))))
+    (list (list "c16" file-c16-save file-c16-load)
+          (list "s16" file-s16-save file-s16-load)))
+  (gimp-image-delete img))
+(report "images" (image-count))
+(report-close)

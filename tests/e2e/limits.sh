@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Images that do not fit the formats' 16-bit fields are refused with a
+# message and no file; runs longer than a run tag holds come back whole.
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_session limits limits.scm
+e2e_batches 1 0
+cat >"$E2E_DIR/expected.txt" <<'REPORT'
+refused wide
+refused tall
+refused tiles
+saved c16
+reloaded c16 40000 2 200 100 48 255 200 100 48 255 0 0 0 0 0 0 0 0
+saved s16
+reloaded s16 40000 2 200 100 48 255 200 100 48 255 0 0 0 0 0 0 0 0
+images 0
+REPORT
+diff -u "$E2E_DIR/expected.txt" "$E2E_DIR/out/limits_report.txt" || e2e_fail "limits report differs"
+section() {
+  awk -v start="script-fu-Warning: case $1" '
+    $0 == start { on = 1; next }
+    on && /^script-fu-Warning: case / { exit }
+    on { print }' "$E2E_LOG"
+}
+while IFS='|' read -r tag procedure message; do
+  text=$(section "$tag")
+  grep -qxF "GIMP-Error: Calling error for procedure '$procedure':" <<<"$text" ||
+    e2e_fail "$tag: no calling error for $procedure"
+  grep -qxF -- "$message" <<<"$text" || { e2e_fail "$tag: no message: $message"; echo "$text"; }
+  [ ! -e "$E2E_DIR/out/$tag.out" ] || e2e_fail "$tag: a file was written"
+done <<'CASES'
+wide|file-c16-save|A layer of 65536 x 2 pixels is too large: sprite frames are at most 65535 x 65535
+tall|file-s16-save|A layer of 1 x 65536 pixels is too large: sprite frames are at most 65535 x 65535
+tiles|file-blk-save|A drawable of 32768 x 32768 pixels needs 256 x 256 tiles; a background holds at most 65535
+CASES
+e2e_finish
