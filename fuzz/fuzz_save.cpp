@@ -7,6 +7,9 @@
  *   bytes 1-2  width - 1, bytes 3-4 height - 1 (BLK: 128 x 128 regardless)
  *   the rest   RGB bytes, repeated to fill the rows; with long stretches of
  *              black, so lines get runs longer than a tag holds
+ *
+ * Runs read from S16 and BLK rows have no tag and no length limit below
+ * 65535; only C16 runs must fit a tag.
  */
 #include <stdlib.h>
 #include <string.h>
@@ -16,8 +19,8 @@
 
 #include "harness.h"
 
-/* Room for lines over 65534 pixels wide, a few of them. */
-enum { kMaxPixels = 1 << 18 };
+/* Room for one line of 65535 pixels, or two longer than a tag holds. */
+enum { kMaxPixels = 70000 };
 
 static uint16_t word_of(const uint8_t *rgb)
 {
@@ -106,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (size_t p = 0; p < words.size(); p++)
             FUZZ_CHECK(words[p] == word_of(&pixels[i][3 * p]), "image %u pixel %zu: %04x, not %04x",
                        i, p, words[p], word_of(&pixels[i][3 * p]));
-        for (unsigned j = 0; j < height; j++)
+        for (unsigned j = 0; kind == C16_FILE_C16 && j < height; j++)
             for (unsigned k = 0; k < im->run_nums[j]; k++)
                 FUZZ_CHECK(im->runs[j][k]->length <= 0x7FFF, "image %u line %u: run of %u", i, j,
                            (unsigned)im->runs[j][k]->length);
