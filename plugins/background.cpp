@@ -135,7 +135,7 @@ static int write_background(gint32 drawable_id, const char *filename)
         result = c16_ERR == C16_ERR_NONE;
     }
     if (result)
-        result = c16_sprite_write_to_file(sprite, filename) == 1 && c16_ERR == C16_ERR_NONE;
+        result = plugin_write_sprite(sprite, filename);
     c16_sprite_free(sprite);
     return result;
 }

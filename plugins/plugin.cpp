@@ -58,6 +58,16 @@ C16Sprite *plugin_read_sprite(const char *filename, guint32 kind)
     return sprite;
 }
 
+gboolean plugin_write_sprite(C16Sprite *sprite, const char *filename)
+{
+    errno = 0;
+    gboolean written = c16_sprite_write_to_file(sprite, filename) == 1 && c16_ERR == C16_ERR_NONE;
+    int err = errno;
+    if (!written && err != 0)
+        plugin_set_reason("Could not write '%s': %s", filename, g_strerror(err));
+    return written;
+}
+
 static void fail(gint *nreturn_vals, const char *fallback)
 {
     const char *reason = plugin_reason[0] != '\0' ? plugin_reason : c16_last_message();

@@ -54,6 +54,11 @@ void plugin_set_reason(const char *format, ...) G_GNUC_PRINTF(1, 2);
  * opened at all (the library's own line names its source, not the file). */
 struct C16Sprite *plugin_read_sprite(const char *filename, guint32 kind);
 
+/* c16_sprite_write_to_file, judged by c16_ERR as well; a failure the system
+ * reports through errno (no such folder, no permission, disk full) gets a
+ * plain reason naming the file in place of the library's check line. */
+gboolean plugin_write_sprite(struct C16Sprite *sprite, const char *filename);
+
 /* The text after the last '/' or '\\', or the whole name. */
 const char *plugin_base_name(const char *filename);
 

@@ -24,6 +24,18 @@
 (try-save "wide" file-c16-save 65536 2 RGBA-IMAGE)
 (try-save "tall" file-s16-save 1 65536 RGB-IMAGE)
 (try-save "tiles" file-blk-save 32768 32768 RGB-IMAGE)
+
+; A file that cannot be written, also from a converted copy.
+(define (try-write tag save file type)
+  (let* ((img (car (gimp-image-new 4 4 (if (= type GRAY-IMAGE) GRAY RGB))))
+         (layer (car (gimp-layer-new img 4 4 type "small" 100 LAYER-MODE-NORMAL))))
+    (gimp-image-insert-layer img layer 0 0)
+    (gimp-message (string-append "case " tag))
+    (report (if (catch #f (save RUN-NONINTERACTIVE img layer file file 0)) "saved" "refused") tag)
+    (gimp-image-delete img)))
+(try-write "nofolder_c16" file-c16-save (out "no/such/folder/x.c16") RGB-IMAGE)
+(try-write "nofolder_s16" file-s16-save (out "no/such/folder/x.s16") GRAY-IMAGE)
+(try-write "nofolder_blk" file-blk-save (out "no/such/folder/x.blk") GRAY-IMAGE)
 (gimp-message "case end")
 
 ; Runs longer than a run tag holds: a coloured line and a transparent line

@@ -275,14 +275,14 @@ TEST_F(FramesSaveTest, TheWidestLayerThatFitsIsSaved)
     EXPECT_EQ(frames[0].words[65534], 0xFFFF);
 }
 
-TEST_F(FramesSaveTest, AFailedWriteRepliesWithTheLibraryReason)
+TEST_F(FramesSaveTest, AFailedWriteRepliesWithAPlainReason)
 {
     gint32 image = rgb_image({{2, 2}}, GIMP_RGB_IMAGE);
     std::string file = path("no/such/folder/x.c16");
     Reply r = save(c16_format, image, file);
     EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
     EXPECT_EQ(r.count, 2);
-    EXPECT_NE(r.message, "");
+    EXPECT_EQ(r.message, "Could not write '" + file + "': No such file or directory");
     EXPECT_EQ(gimp().images.size(), 1u);
     EXPECT_TRUE(gimp().data_store.empty());
 }
