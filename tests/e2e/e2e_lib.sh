@@ -17,7 +17,9 @@ e2e_fail() {
 
 # e2e_session NAME COMMAND...: one GIMP start on a copy of the ready profile.
 # Each COMMAND is one -b batch command: a space-separated list of Scheme
-# files to load, "cases/..." from the run folder, the rest from here.
+# files to load, "cases/..." from the run folder, the rest from here.  The
+# files named in the array E2E_OPEN go on GIMP's command line, which opens
+# them before the batch commands run.
 e2e_session() {
   E2E_NAME=$1
   shift
@@ -39,7 +41,8 @@ e2e_session() {
     args+=(-b "(begin $scheme)")
   done
   (cd "$E2E_DIR" && GIMP2_DIRECTORY="$E2E_DIR/profile" \
-    "$GIMP_CONSOLE" -i -n -f -d "${args[@]}" -b '(gimp-quit 0)' </dev/null >"$E2E_LOG" 2>&1)
+    "$GIMP_CONSOLE" -i -n -f -d "${args[@]}" -b '(gimp-quit 0)' ${E2E_OPEN[@]+"${E2E_OPEN[@]}"} \
+    </dev/null >"$E2E_LOG" 2>&1)
   e2e_log_lacks "Plug-in crashed"
   e2e_log_lacks "GeglBuffers leaked"
   e2e_log_lacks "cannot open display"

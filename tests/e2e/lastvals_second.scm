@@ -15,8 +15,11 @@
   (report "after lastvals 5" (stored "file-c16-save"))
   (file-c16-save RUN-INTERACTIVE img layer (out "lv-interactive.c16") (out "lv-interactive.c16") 9)
   (report "after interactive 9" (stored "file-c16-save"))
-  (file-c16-save RUN-NONINTERACTIVE img layer (out "lv-zero.c16") (out "lv-zero.c16") 0)
-  (report "after noninteractive 0" (stored "file-c16-save"))
+  ; Any other run mode consults neither the store nor the argument.
+  (file-c16-save 3 img layer (out "lv-mode3.c16") (out "lv-mode3.c16") 55)
+  (report "after mode 3 55" (stored "file-c16-save"))
+  (file-c16-save RUN-NONINTERACTIVE img layer (out "lv-last.c16") (out "lv-last.c16") 66)
+  (report "after noninteractive 66" (stored "file-c16-save"))
   (report "images" (image-count))
   (report-close)
   (gimp-image-delete img))

@@ -769,9 +769,10 @@ int main(int argc, char **argv)
                "before nothing\nafter noninteractive 77 4 77 0 0 0\ns16 nothing\n");
     write_text("expected/lastvals_second.txt",
                "still 4 77 0 0 0\nafter lastvals 5 4 77 0 0 0\n"
-               "after interactive 9 4 77 0 0 0\nafter noninteractive 0 4 0 0 0 0\nimages 1\n");
+               "after interactive 9 4 77 0 0 0\nafter mode 3 55 4 0 0 0 0\n"
+               "after noninteractive 66 4 66 0 0 0\nimages 1\n");
     std::string lastvals_files;
-    for (const char *name : {"first", "lastvals", "interactive", "zero"})
+    for (const char *name : {"first", "lastvals", "interactive", "mode3", "last"})
         lastvals_files += std::string("fixtures/walk.left.c16 out/lv-") + name + ".c16\n";
     write_text("lastvals_files.txt", lastvals_files);
     write_text("expected/driver.txt", driver_report());
