@@ -1,5 +1,6 @@
 ; Opens every fixture and reports what GIMP holds: image size and layer
-; count, then each layer from the top down (name, size, offsets, type), and
+; count, then each layer from the top down (name, size, offsets, type, mode,
+; opacity, visibility), and
 ; whether the image kept the file name it was opened from.  Every frame is
 ; copied onto one transparent sheet, side by side from the left, frame 0 of
 ; the first file first; the sheet goes to out/load_sheet.raw (one export:
@@ -27,7 +28,10 @@
           (let ((offsets (gimp-drawable-offsets l)))
             (report "layer" tag (car (gimp-item-get-name l))
                     (car (gimp-drawable-width l)) (car (gimp-drawable-height l))
-                    (car offsets) (cadr offsets) (car (gimp-drawable-type l)))))
+                    (car offsets) (cadr offsets) (car (gimp-drawable-type l))
+                    "mode" (car (gimp-layer-get-mode l))
+                    "opacity" (inexact->exact (round (car (gimp-layer-get-opacity l))))
+                    "visible" (car (gimp-item-get-visible l)))))
         layers)
       (report "filename" tag
               (if (equal? (car (gimp-image-get-filename img)) file) "kept" "changed"))

@@ -248,8 +248,10 @@ void add_load(const LoadCase &c, const Bytes &file, bool roundtrip)
                   c.frames.size());
     load_report += line;
     for (size_t k = c.frames.size(); k-- > 0;) {  // GIMP lists the top layer first
-        std::snprintf(line, sizeof line, "layer %s %s %d %d 0 0 %d\n", c.tag.c_str(),
-                      c.names[k].c_str(), c.frames[k].w, c.frames[k].h, c.background ? 0 : 1);
+        // Mode 28 is 2.10's Normal, as GIMP's own loaders make it.
+        std::snprintf(line, sizeof line, "layer %s %s %d %d 0 0 %d mode 28 opacity 100 visible 1\n",
+                      c.tag.c_str(), c.names[k].c_str(), c.frames[k].w, c.frames[k].h,
+                      c.background ? 0 : 1);
         load_report += line;
     }
     load_report += "filename " + c.tag + " kept\n";
