@@ -417,12 +417,12 @@ struct Rect {
     int x, y, w, h, r, g, b, a;
 };
 
-struct LayerSpec {
+struct LayerPlan {
     std::string kind;  // rgb, rgba, gray, graya, group
     int w, h, ox, oy;
     bool visible;
     std::vector<Rect> rects;
-    std::vector<LayerSpec> children;  // groups: bottom first, offsets in the image
+    std::vector<LayerPlan> children;  // groups: bottom first, offsets in the image
 };
 
 struct Save {
@@ -436,7 +436,7 @@ struct SaveCase {
     std::string tag, base;  // rgb, gray, indexed
     int precision;          // 0: stay 8-bit gamma
     int cw, ch;
-    std::vector<LayerSpec> layers;  // bottom first
+    std::vector<LayerPlan> layers;  // bottom first
     std::vector<Save> saves;
 };
 
@@ -451,12 +451,12 @@ struct Pixels {
 
 bool has_alpha(const std::string &kind) { return kind == "rgba" || kind == "graya"; }
 
-Pixels render(const LayerSpec &l)
+Pixels render(const LayerPlan &l)
 {
     if (l.kind == "group") {
         int x0 = 1 << 30, y0 = 1 << 30, x1 = -(1 << 30), y1 = -(1 << 30);
         std::vector<Pixels> kids;
-        for (const LayerSpec &c : l.children) {
+        for (const LayerPlan &c : l.children) {
             kids.push_back(render(c));
             x0 = std::min(x0, c.ox);
             y0 = std::min(y0, c.oy);
@@ -509,7 +509,7 @@ Bytes blk_of(const Pixels &p)
 
 std::string save_cases_scm, save_report, save_files;
 
-std::string scm_layer(const LayerSpec &l)
+std::string scm_layer(const LayerPlan &l)
 {
     std::string s = "(list \"" + l.kind + "\" " + std::to_string(l.w) + " " +
                     std::to_string(l.h) + " " + std::to_string(l.ox) + " " +
@@ -521,7 +521,7 @@ std::string scm_layer(const LayerSpec &l)
         s += buf;
     }
     s += ") (list";
-    for (const LayerSpec &c : l.children)
+    for (const LayerPlan &c : l.children)
         s += " " + scm_layer(c);
     return s + "))";
 }
@@ -529,11 +529,11 @@ std::string scm_layer(const LayerSpec &l)
 void add_save(const SaveCase &c)
 {
     std::vector<Frame> frames;
-    for (const LayerSpec &l : c.layers)
+    for (const LayerPlan &l : c.layers)
         frames.push_back(frame_of(render(l)));
     std::string s = "  (list \"" + c.tag + "\" \"" + c.base + "\" " + std::to_string(c.precision) +
                     " " + std::to_string(c.cw) + " " + std::to_string(c.ch) + "\n    (list";
-    for (const LayerSpec &l : c.layers)
+    for (const LayerPlan &l : c.layers)
         s += "\n      " + scm_layer(l);
     s += ")\n    (list";
     int base_type = c.base == "rgb" ? 0 : c.base == "gray" ? 1 : 2;
@@ -580,13 +580,13 @@ void make_saves()
 {
     // The worked examples, from pixels whose low bits the 5-6-5 words drop.
     {
-        LayerSpec l{"rgba", 3, 2, 0, 0, true,
+        LayerPlan l{"rgba", 3, 2, 0, 0, true,
                     {{1, 0, 1, 1, 250, 1, 5, 255}, {2, 0, 1, 1, 3, 255, 6, 255}}, {}};
         SaveCase c{"example3x2", "rgb", 0, 3, 2, {l},
                    {{"file-c16-save", 1, 0, "example3x2.c16", "example3x2.c16"},
                     {"file-s16-save", 1, 0, "example3x2.s16", "example3x2.s16"}}};
         add_save(c);
-        LayerSpec m{"rgba", 2, 1, 0, 0, true, {{0, 0, 1, 1, 255, 0, 0, 255}}, {}};
+        LayerPlan m{"rgba", 2, 1, 0, 0, true, {{0, 0, 1, 1, 255, 0, 0, 255}}, {}};
         add_save({"example2x1", "rgb", 0, 2, 1, {m},
                   {{"file-s16-save", 1, 0, "example2x1.s16", "example2x1.s16"},
                    {"file-c16-save", 1, 0, "example2x1.c16", "example2x1.c16"}}});
@@ -595,7 +595,7 @@ void make_saves()
     // the offsets and the visibility.  Alpha 0 is transparent whatever the
     // colour, alpha 1 opaque; colours too dark for 5-6-5 are transparent.
     {
-        LayerSpec bottom{"rgba", 10, 20, 5, 3, true,
+        LayerPlan bottom{"rgba", 10, 20, 5, 3, true,
                          {{0, 0, 10, 20, 40, 80, 120, 255},
                           {2, 2, 6, 3, 0, 0, 0, 0},
                           {0, 10, 10, 1, 200, 10, 10, 255},
@@ -603,7 +603,7 @@ void make_saves()
                           {4, 12, 1, 1, 200, 100, 50, 1},
                           {0, 15, 10, 2, 7, 3, 7, 255}},
                          {}};
-        LayerSpec middle{"rgb", 30, 5, -4, 12, true,
+        LayerPlan middle{"rgb", 30, 5, -4, 12, true,
                          {{0, 0, 30, 5, 16, 200, 96, 255},
                           {0, 0, 1, 1, 7, 3, 7, 255},
                           {1, 0, 1, 1, 8, 0, 0, 255},
@@ -611,19 +611,19 @@ void make_saves()
                           {3, 0, 1, 1, 0, 4, 0, 255},
                           {29, 4, 1, 1, 0, 0, 8, 255}},
                          {}};
-        LayerSpec top{"rgba", 7, 7, 20, 20, false,
+        LayerPlan top{"rgba", 7, 7, 20, 20, false,
                       {{1, 1, 5, 5, 255, 255, 255, 255}, {3, 3, 1, 1, 128, 128, 128, 255}}, {}};
         add_save({"frames", "rgb", 0, 40, 30, {bottom, middle, top},
                   in_all_modes("frames", "c16") + in_all_modes("frames", "s16")});
     }
     // A layer group is one frame: its children's composite over their box.
     {
-        LayerSpec low{"rgba", 4, 4, 0, 0, true, {{0, 0, 4, 4, 96, 32, 160, 255}}, {}};
-        LayerSpec a{"rgb", 5, 5, 2, 2, true, {{0, 0, 5, 5, 248, 128, 8, 255}}, {}};
-        LayerSpec b{"rgba", 3, 3, 6, 1, true,
+        LayerPlan low{"rgba", 4, 4, 0, 0, true, {{0, 0, 4, 4, 96, 32, 160, 255}}, {}};
+        LayerPlan a{"rgb", 5, 5, 2, 2, true, {{0, 0, 5, 5, 248, 128, 8, 255}}, {}};
+        LayerPlan b{"rgba", 3, 3, 6, 1, true,
                     {{0, 0, 3, 3, 24, 252, 200, 255}, {1, 1, 1, 1, 0, 0, 0, 0}}, {}};
-        LayerSpec group{"group", 0, 0, 0, 0, true, {}, {a, b}};
-        LayerSpec g2 = group;
+        LayerPlan group{"group", 0, 0, 0, 0, true, {}, {a, b}};
+        LayerPlan g2 = group;
         Pixels gp = render(group);
         g2.w = gp.w;
         g2.h = gp.h;
@@ -635,36 +635,36 @@ void make_saves()
     // Greyscale and indexed images go through the conversion to RGB in every
     // run mode, without a display.
     {
-        LayerSpec low{"graya", 12, 6, 0, 0, true,
+        LayerPlan low{"graya", 12, 6, 0, 0, true,
                       {{0, 0, 12, 6, 200, 0, 0, 255},
                        {0, 0, 3, 6, 0, 0, 0, 0},
                        {5, 2, 2, 2, 64, 0, 0, 255},
                        {11, 5, 1, 1, 3, 0, 0, 255}},
                       {}};
-        LayerSpec high{"gray", 5, 4, 2, 1, true,
+        LayerPlan high{"gray", 5, 4, 2, 1, true,
                        {{0, 0, 5, 4, 120, 0, 0, 255}, {0, 0, 1, 1, 255, 0, 0, 255}}, {}};
         add_save({"gray", "gray", 0, 12, 6, {low, high},
                   in_all_modes("gray", "c16") + in_all_modes("gray", "s16")});
-        LayerSpec il{"rgba", 9, 4, 0, 0, true,
+        LayerPlan il{"rgba", 9, 4, 0, 0, true,
                      {{0, 0, 9, 4, 255, 0, 0, 255},
                       {3, 0, 3, 4, 0, 0, 255, 255},
                       {6, 1, 3, 2, 0, 0, 0, 0},
                       {0, 3, 2, 1, 0, 255, 0, 255}},
                      {}};
-        LayerSpec ih{"rgb", 4, 4, 1, 0, true, {{0, 0, 4, 4, 128, 64, 32, 255}}, {}};
+        LayerPlan ih{"rgb", 4, 4, 1, 0, true, {{0, 0, 4, 4, 128, 64, 32, 255}}, {}};
         add_save({"indexed", "indexed", 0, 9, 4, {il, ih},
                   in_all_modes("indexed", "c16") + in_all_modes("indexed", "s16")});
     }
     // 16-bit and floating-point images save with their colours.  The colours
     // sit in the middle of their 5-6-5 steps.
     for (int precision : {250, 600, 650}) {
-        LayerSpec l{"rgba", 8, 5, 0, 0, true,
+        LayerPlan l{"rgba", 8, 5, 0, 0, true,
                     {{0, 0, 8, 5, 204, 102, 52, 255},
                      {2, 1, 3, 3, 12, 250, 132, 255},
                      {0, 4, 8, 1, 0, 0, 0, 0},
                      {7, 0, 1, 1, 252, 2, 4, 255}},
                     {}};
-        LayerSpec r{"rgb", 6, 3, 1, 1, true,
+        LayerPlan r{"rgb", 6, 3, 1, 1, true,
                     {{0, 0, 6, 3, 100, 150, 180, 255}, {0, 0, 2, 1, 4, 2, 4, 255}}, {}};
         std::string tag = "precision" + std::to_string(precision);
         add_save({tag, "rgb", precision, 8, 5, {l, r},
@@ -673,7 +673,7 @@ void make_saves()
     // Backgrounds: padded to whole tiles with black, tiles column by column;
     // only the given drawable is saved.
     {
-        LayerSpec pic{"rgb", 300, 200, 0, 0, true,
+        LayerPlan pic{"rgb", 300, 200, 0, 0, true,
                       {{0, 0, 300, 200, 60, 120, 180, 255},
                        {120, 100, 20, 40, 248, 252, 248, 255},
                        {250, 0, 50, 130, 0, 0, 0, 255},
@@ -681,26 +681,26 @@ void make_saves()
                        {299, 199, 1, 1, 0, 255, 0, 255},
                        {127, 127, 2, 2, 0, 0, 255, 255}},
                       {}};
-        LayerSpec above{"rgba", 50, 50, 10, 10, true, {{0, 0, 50, 50, 255, 255, 0, 255}}, {}};
+        LayerPlan above{"rgba", 50, 50, 10, 10, true, {{0, 0, 50, 50, 255, 255, 0, 255}}, {}};
         add_save({"bg300", "rgb", 0, 300, 200, {pic, above}, in_all_modes("bg300", "blk")});
-        LayerSpec edge{"rgb", 129, 128, 0, 0, true,
+        LayerPlan edge{"rgb", 129, 128, 0, 0, true,
                        {{0, 0, 129, 128, 200, 40, 40, 255}, {128, 0, 1, 128, 40, 200, 40, 255}},
                        {}};
         add_save({"bg129", "rgb", 0, 129, 128, {edge},
                   {{"file-blk-save", 1, 0, "bg129.blk", "bg129.blk"}}});
-        LayerSpec one{"rgb", 128, 128, 0, 0, true,
+        LayerPlan one{"rgb", 128, 128, 0, 0, true,
                       {{0, 0, 128, 128, 10, 20, 30, 255}, {64, 0, 64, 128, 30, 20, 10, 255}}, {}};
         add_save({"bg128", "rgb", 0, 128, 128, {one},
                   {{"file-blk-save", 1, 0, "bg128.blk", "bg128.blk"}}});
         // Not plain RGB: converted (a copy) first, in every run mode.
-        LayerSpec opaque{"rgba", 130, 10, 0, 0, true,
+        LayerPlan opaque{"rgba", 130, 10, 0, 0, true,
                          {{0, 0, 130, 10, 100, 100, 200, 255}, {0, 0, 10, 10, 200, 100, 100, 255}},
                          {}};
         add_save({"bgalpha", "rgb", 0, 130, 10, {opaque}, in_all_modes("bgalpha", "blk")});
-        LayerSpec grey{"gray", 50, 40, 0, 0, true,
+        LayerPlan grey{"gray", 50, 40, 0, 0, true,
                        {{0, 0, 50, 40, 160, 0, 0, 255}, {0, 20, 50, 20, 80, 0, 0, 255}}, {}};
         add_save({"bggray", "gray", 0, 50, 40, {grey}, in_all_modes("bggray", "blk")});
-        LayerSpec deep{"rgb", 200, 130, 0, 0, true,
+        LayerPlan deep{"rgb", 200, 130, 0, 0, true,
                        {{0, 0, 200, 130, 204, 102, 52, 255}, {100, 64, 100, 66, 12, 250, 132, 255}},
                        {}};
         add_save({"bg16bit", "rgb", 250, 200, 130, {deep},
