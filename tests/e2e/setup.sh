@@ -19,7 +19,7 @@ mkdir -p "$E2E_RUN"
 profile=$E2E_RUN/profile
 export GIMP2_DIRECTORY=$profile
 for plugin in "$@"; do
-  cmake -DPLUGIN_NAME="$(basename "$plugin")" -DPLUGIN_FILE="$plugin" -DPLUGIN_DIR= \
+  "${CMAKE_COMMAND:-cmake}" -DPLUGIN_NAME="$(basename "$plugin")" -DPLUGIN_FILE="$plugin" -DPLUGIN_DIR= \
     -P "$install_script"
 done
 for plugin in "$@"; do
