@@ -19,8 +19,8 @@ mkdir -p "$E2E_RUN"
 profile=$E2E_RUN/profile
 export GIMP2_DIRECTORY=$profile
 for plugin in "$@"; do
-  "${CMAKE_COMMAND:-cmake}" -DPLUGIN_NAME="$(basename "$plugin")" -DPLUGIN_FILE="$plugin" -DPLUGIN_DIR= \
-    -P "$install_script"
+  "${CMAKE_COMMAND:-cmake}" -DPLUGIN_NAME="$(basename "$plugin")" -DPLUGIN_FILE="$plugin" \
+    -DPLUGIN_DIR= -P "$install_script"
 done
 for plugin in "$@"; do
   name=$(basename "$plugin")
