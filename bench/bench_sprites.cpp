@@ -443,7 +443,7 @@ void register_parts(const Workload &w)
 /* Collects every figure while the console shows them, for the table. */
 class Collector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> ms; /* real time per iteration */
+    std::map<std::string, double> ms, cpu_ms; /* real and CPU time per iteration */
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -460,14 +460,16 @@ public:
             const double unit = r.time_unit == benchmark::kMillisecond ? 1.0
                                 : r.time_unit == benchmark::kMicrosecond ? 1e-3 : 1e-6;
             ms[name] = r.GetAdjustedRealTime() * unit;
+            cpu_ms[name] = r.GetAdjustedCPUTime() * unit;
         }
     }
 };
 
-double get(const Collector &c, const std::string &name)
+double get(const Collector &c, const std::string &name, bool cpu = false)
 {
-    auto it = c.ms.find(name);
-    return it == c.ms.end() ? 0.0 : it->second;
+    const std::map<std::string, double> &m = cpu ? c.cpu_ms : c.ms;
+    auto it = m.find(name);
+    return it == m.end() ? 0.0 : it->second;
 }
 
 void summary(const Collector &c)
@@ -482,6 +484,18 @@ void summary(const Collector &c)
         for (const Size &s : sizes) {
             v[i++] = get(c, std::string("library/") + p + "/" + s.name);
             v[i++] = get(c, std::string("ceiling/") + p + "/" + s.name);
+        }
+        printf("%-22s %10.2f %10.2f %7.2f   %10.2f %10.2f %7.2f\n", p, v[0], v[1],
+               v[1] > 0 ? v[0] / v[1] : 0.0, v[2], v[3], v[3] > 0 ? v[2] / v[3] : 0.0);
+    }
+    printf("\nThe same in CPU time (a save waits for the disk: it syncs the new file before\n"
+           "renaming it over the old one; the ceiling only writes)\n");
+    for (const char *p : pairs) {
+        double v[4];
+        int i = 0;
+        for (const Size &s : sizes) {
+            v[i++] = get(c, std::string("library/") + p + "/" + s.name, true);
+            v[i++] = get(c, std::string("ceiling/") + p + "/" + s.name, true);
         }
         printf("%-22s %10.2f %10.2f %7.2f   %10.2f %10.2f %7.2f\n", p, v[0], v[1],
                v[1] > 0 ? v[0] / v[1] : 0.0, v[2], v[3], v[3] > 0 ? v[2] / v[3] : 0.0);
