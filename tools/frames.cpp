@@ -184,12 +184,17 @@ static bool sprite_write(const std::string &path, C16Sprite *sprite, std::string
 {
     c16_sprite_compute_headers(sprite);
     bool ok = c16_ERR == C16_ERR_NONE;
+    int err = 0;
     if (ok) {
+        /* The library's line for a file it cannot write names its own check;
+         * the system's reason, when there is one, says more. */
+        errno = 0;
         c16_sprite_write_to_file(sprite, path.c_str());
+        err = errno;
         ok = c16_ERR == C16_ERR_NONE;
     }
     if (!ok)
-        *error = libcall_reason();
+        *error = err != 0 ? std::string("cannot write: ") + strerror(err) : libcall_reason();
     c16_sprite_free(sprite);
     return ok;
 }

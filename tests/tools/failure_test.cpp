@@ -57,11 +57,11 @@ TEST(Failure, UnwritableOutputsAreReportedByName)
 
     RunResult r = run_tool({"import", "-o", "nowhere/out.c16", "a.png"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("sprite-tool: nowhere/out.c16: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "sprite-tool: nowhere/out.c16: cannot write: No such file or directory\n");
 
     r = run_tool({"import", "-o", "taken.c16", "a.png"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("sprite-tool: taken.c16: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "sprite-tool: taken.c16: cannot write: Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.c16"));
 
     /* frame 1's name is taken by a directory: frame 0 is written, the
