@@ -25,7 +25,10 @@ struct Picture {
     uint8_t *at(int x, int y) { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
 };
 
-Picture blank(int w, int h) { return Picture{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 0)}; }
+Picture blank(int w, int h)
+{
+    return Picture{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 0)};
+}
 
 void set(uint8_t *p, double r, double g, double b)
 {

@@ -3,7 +3,8 @@
 # offsets, types, file names and every pixel; also as GIMP opens the files
 # on its command line (interactive, with a URI as the raw name).
 source "$(dirname "$0")/e2e_lib.sh"
-E2E_OPEN=("$E2E_RUN/fixtures/walk.left.c16" "$E2E_RUN/fixtures/WALK.S16" "$E2E_RUN/fixtures/example.blk")
+E2E_OPEN=("$E2E_RUN/fixtures/walk.left.c16" "$E2E_RUN/fixtures/WALK.S16"
+          "$E2E_RUN/fixtures/example.blk")
 e2e_session load command_line.scm "cases/load_cases.scm load.scm"
 e2e_batches 2 0
 # GIMP itself renames the only layer of an image it opens that way after the

@@ -48,7 +48,10 @@ void write_file(const std::string &name, const void *data, size_t size)
 }
 
 void write_file(const std::string &name, const Bytes &b) { write_file(name, b.data(), b.size()); }
-void write_text(const std::string &name, const std::string &s) { write_file(name, s.data(), s.size()); }
+void write_text(const std::string &name, const std::string &s)
+{
+    write_file(name, s.data(), s.size());
+}
 
 // 5-6-5, each channel cut to its top bits.
 uint16_t word_of(int r, int g, int b)
@@ -720,7 +723,8 @@ std::string driver_report()
     for (const char *w : wrong)
         s += std::string("e2e-driver: ") + w + " arguments: status 1, 1 values, file no\n";
     // GIMP fills a load's reply up to its declared image value.
-    for (const char *w : {"file-c16-load 1", "file-c16-load 0", "file-s16-load 1", "file-blk-load 1"})
+    for (const char *w :
+         {"file-c16-load 1", "file-c16-load 0", "file-s16-load 1", "file-blk-load 1"})
         s += std::string("e2e-driver: ") + w + " arguments: status 1, 2 values, file no\n";
     s += "e2e-driver: file-c16-load 2 arguments: status 3, 2 values, file no\n";
     for (const char *p : {"c16", "s16", "blk"})
