@@ -347,6 +347,34 @@ uint8_t **c16_image_get_lines_as_rgba(C16Image *self)
     return runs_to_rows<4>(self, __func__);
 }
 
+/* Fills row with the words of line i: zeros first, so every pixel no colour
+ * run covers is 0 (transparent).  func is the operation called. */
+static void line_to_pixels(C16Image *self, uint32_t i, uint16_t *row, uint16_t width,
+                           const char *func)
+{
+    memset(row, 0, (size_t)width * sizeof *row);
+    C16Run **line = self->runs[i];
+    uint32_t offs = 0;
+    for (uint32_t j = 0; j < self->run_nums[i]; j++) {
+        C16Run *run = line != NULL ? line[j] : NULL;
+        uint16_t len = c16_run_get_length(run);
+        uint16_t type = c16_run_get_type(run);
+        offs += len;
+        image_assert(func, offs <= width);
+        if (type == C16_RUN_COLOUR) {
+            const uint16_t *pixels = run->pixels;
+            image_assert(func, pixels != NULL);
+            memcpy(row + (offs - len), pixels, (size_t)len * sizeof *pixels);
+        }
+    }
+    image_assert(func, offs == width);
+}
+
+void c16_image_fill_pixels(C16Image *self, uint16_t i, uint16_t *row)
+{
+    line_to_pixels(self, i, row, self->width, "c16_image_get_lines_as_pixels");
+}
+
 uint16_t **c16_image_get_lines_as_pixels(C16Image *self)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
@@ -363,24 +391,9 @@ uint16_t **c16_image_get_lines_as_pixels(C16Image *self)
     uint16_t **lines = (uint16_t **)alloc_array(height, sizeof *lines);
     c16_assert(lines != NULL);
     for (uint32_t i = 0; i < height; i++) {
-        /* Zero-filled: whatever no colour run covers is transparent. */
-        lines[i] = (uint16_t *)calloc(width > 0 ? width : 1, sizeof **lines);
+        lines[i] = (uint16_t *)malloc(width > 0 ? width * sizeof **lines : 1);
         c16_assert(lines[i] != NULL);
-        C16Run **line = runs[i];
-        uint32_t offs = 0;
-        for (uint32_t j = 0; j < run_nums[i]; j++) {
-            C16Run *run = line != NULL ? line[j] : NULL;
-            uint16_t len = c16_run_get_length(run);
-            uint16_t type = c16_run_get_type(run);
-            offs += len;
-            c16_assert(offs <= width);
-            if (type == C16_RUN_COLOUR) {
-                const uint16_t *pixels = run->pixels;
-                c16_assert(pixels != NULL);
-                memcpy(lines[i] + (offs - len), pixels, (size_t)len * sizeof *pixels);
-            }
-        }
-        c16_assert(offs == width);
+        line_to_pixels(self, i, lines[i], width, __func__);
     }
     c16_ERR = C16_ERR_NONE;
     return lines;

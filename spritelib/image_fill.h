@@ -1,4 +1,4 @@
-/* Conversion of an image's lines into rows the caller already holds.
+/* Conversions of an image's lines into rows the caller already holds.
  * Private to spritelib: not part of its API. */
 #ifndef SPRITELIB_IMAGE_FILL_H
 #define SPRITELIB_IMAGE_FILL_H
@@ -19,6 +19,12 @@ extern "C" {
  * code), 1 otherwise.  Lets tile assembly convert each tile straight into
  * the joined picture, without a row block per tile line. */
 int c16_image_fill_rgb(C16Image *self, uint8_t *const *rows, size_t offset);
+
+/* Writes line i of self as pixel words into row (width words), as
+ * c16_image_get_lines_as_pixels does, with its fatal checks and naming it.
+ * The image must hold its lines and i be below its height.  Lets the writer
+ * send every row of an image through one buffer. */
+void c16_image_fill_pixels(C16Image *self, uint16_t i, uint16_t *row);
 
 #ifdef __cplusplus
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "check.h"
+#include "image_fill.h"
 #include "layout.h"
 
 /* Number of tags a run of len pixels is written as: a tag holds at most
@@ -464,19 +465,19 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
             n = put16(fp, 0);
             c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
         } else {
+            /* The checks above made sure the image holds its lines, and
+             * that it is at least 1 x 1. */
             uint16_t w = c16_image_get_width(image);
             uint16_t h = c16_image_get_height(image);
-            uint16_t **rows = c16_image_get_lines_as_pixels(image);
-            if (c16_ERR != C16_ERR_NONE)
-                goto fail;
+            uint16_t *row = (uint16_t *)malloc(w * sizeof *row);
+            c16_assert(row != NULL);
             for (uint16_t r = 0; r < h; r++) {
-                n = put_words(fp, rows[r], w);
+                c16_image_fill_pixels(image, r, row);
+                n = put_words(fp, row, w);
                 if (n != w)
                     break;
             }
-            for (uint16_t r = 0; r < h; r++)
-                free(rows[r]);
-            free(rows);
+            free(row);
             c16_goto_if_fail(n == w, C16_ERR_GENERAL, fail);
         }
     }
