@@ -12,6 +12,10 @@
 # fuzz/work/, which is not committed.  Exits non-zero when a target found
 # something.  Final statistics of every run are in fuzz/work/logs/.
 set -euo pipefail
+
+# All in one function, read whole before it runs: editing this file while a
+# long run is going cannot change what that run does.
+main() {
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -89,4 +93,7 @@ for t in "${targets[@]}"; do
     status=1
   fi
 done
-exit $status
+return $status
+}
+
+main "$@"
