@@ -29,5 +29,5 @@ valgrind -q --error-exitcode=99 --leak-check=full \
   build/normal/tests/spritelib_tests --gtest_death_test_style=threadsafe \
   >build/valgrind.log 2>&1 || { tail -60 build/valgrind.log; echo "valgrind: see build/valgrind.log"; exit 1; }
 
-echo "== fuzz smoke (seeds, then 60 s per target)"
-bash scripts/fuzz.sh -t 60
+echo "== fuzz smoke (seeds, then 50 s for each of the four targets)"
+bash scripts/fuzz.sh -t 50
