@@ -45,7 +45,7 @@ static void input_init(C16Input *in, FILE *stream)
 
 /* Reads nmemb items of size bytes; returns the number of complete items,
  * like fread.  Items and counts here are at most 65535. */
-static int input_read(C16Input *in, void *dst, size_t size, size_t nmemb)
+static int input_fill_and_read(C16Input *in, void *dst, size_t size, size_t nmemb)
 {
     uint8_t *out = (uint8_t *)dst;
     size_t want = size * nmemb;
@@ -77,6 +77,20 @@ static int input_read(C16Input *in, void *dst, size_t size, size_t nmemb)
     if (in->left != UINT64_MAX)
         in->left = got > in->left ? 0 : in->left - got;
     return size == 0 ? 0 : (int)(got / size);
+}
+
+/* input_fill_and_read, with the common case inline: a field or a run's
+ * words that the buffer already holds. */
+static inline int input_read(C16Input *in, void *dst, size_t size, size_t nmemb)
+{
+    size_t want = size * nmemb;
+    if (want == 0 || in->len - in->pos < want)
+        return input_fill_and_read(in, dst, size, nmemb);
+    memcpy(dst, in->buf + in->pos, want);
+    in->pos += want;
+    if (in->left != UINT64_MAX)
+        in->left = want > in->left ? 0 : in->left - want;
+    return (int)nmemb;
 }
 
 /* Whether the rest of the file can hold bytes more bytes.  When it cannot,
