@@ -26,7 +26,7 @@
 namespace {
 
 struct Size {
-    const char *name; /* "58x16/200" */
+    const char *name; /* "full" or "quarter", the last part of the benchmark names */
     int tiles_x, tiles_y, frames;
 };
 
@@ -122,9 +122,9 @@ C16Image **lib_blk_tiles(const Workload &w)
     const int count = w.tiles_x * w.tiles_y;
     C16Image **images = (C16Image **)malloc(sizeof *images * (size_t)count);
     uint8_t *tile[C16_BLK_TILE];
-    static uint8_t buffer[C16_BLK_TILE][C16_BLK_TILE * 3];
+    std::vector<uint8_t> buffer((size_t)C16_BLK_TILE * C16_BLK_TILE * 3);
     for (int k = 0; k < C16_BLK_TILE; k++)
-        tile[k] = buffer[k];
+        tile[k] = buffer.data() + (size_t)k * C16_BLK_TILE * 3;
     for (int x = 0; x < w.tiles_x; x++)
         for (int y = 0; y < w.tiles_y; y++) {
             for (int k = 0; k < C16_BLK_TILE; k++)

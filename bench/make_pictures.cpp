@@ -55,17 +55,18 @@ static bool write_background(const std::string &path, int tiles_x, int tiles_y)
     if (!write_tga(tga, picture, tiles_x * C16_BLK_TILE, tiles_y * C16_BLK_TILE))
         return false;
     C16Image **tiles = (C16Image **)malloc(sizeof *tiles * (size_t)(tiles_x * tiles_y));
-    static uint8_t buffer[C16_BLK_TILE][C16_BLK_TILE * 3];
+    const size_t tile_row = C16_BLK_TILE * 3;
+    uint8_t *buffer = (uint8_t *)malloc(tile_row * C16_BLK_TILE);
     uint8_t *rows[C16_BLK_TILE];
     for (int k = 0; k < C16_BLK_TILE; k++)
-        rows[k] = buffer[k];
+        rows[k] = buffer + k * tile_row;
     for (int x = 0; x < tiles_x; x++)
         for (int y = 0; y < tiles_y; y++) {
             for (int k = 0; k < C16_BLK_TILE; k++)
-                memcpy(buffer[k], picture[y * C16_BLK_TILE + k] + x * C16_BLK_TILE * 3,
-                       sizeof buffer[k]);
+                memcpy(rows[k], picture[y * C16_BLK_TILE + k] + x * tile_row, tile_row);
             tiles[x * tiles_y + y] = c16_image_new_with_rgb(C16_BLK_TILE, C16_BLK_TILE, rows);
         }
+    free(buffer);
     rows_free(picture, tiles_y * C16_BLK_TILE);
     return write_sprite(c16_sprite_new_with_data(1, (uint16_t)(tiles_x * tiles_y), C16_FILE_BLK,
                                                  (uint16_t)tiles_x, (uint16_t)tiles_y, NULL,
