@@ -55,6 +55,15 @@ C16Sprite *plugin_read_sprite(const char *filename, guint32 kind)
     if (sprite == NULL && c16_ERR == C16_ERR_IO)
         plugin_set_reason("Could not open '%s' for reading: %s", filename,
                           err != 0 ? g_strerror(err) : "unknown error");
+    if (sprite == NULL)
+        return NULL;
+    /* Everything after this takes pixel words as 5-6-5: a 5-5-5 file would
+     * show wrong colours, and be saved again as a 5-6-5 file with them. */
+    c16_sprite_convert_555_to_565(sprite);
+    if (c16_ERR != C16_ERR_NONE) {
+        c16_sprite_free(sprite);
+        return NULL;
+    }
     return sprite;
 }
 

@@ -51,7 +51,8 @@ void plugin_run(const PluginFormat *format, const gchar *name, gint nparams,
 void plugin_set_reason(const char *format, ...) G_GNUC_PRINTF(1, 2);
 
 /* c16_sprite_new_from_file, with a plain reason when the file cannot be
- * opened at all (the library's own line names its source, not the file). */
+ * opened at all (the library's own line names its source, not the file).
+ * 5-5-5 pixel words come back as 5-6-5 ones, so they show their true colours. */
 struct C16Sprite *plugin_read_sprite(const char *filename, guint32 kind);
 
 /* c16_sprite_write_to_file, judged by c16_ERR as well; a failure the system
