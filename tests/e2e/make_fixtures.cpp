@@ -319,10 +319,18 @@ void make_loads()
     // Extensions match whatever their case.
     add_load({"upper_s16", "file-s16-load", "WALK.S16", names("WALK", 3), walk, false},
              s16_file(walk), true);
-    // 5-5-5 words are kept and shown as if they were 5-6-5.
-    add_load({"flags2_c16", "file-c16-load", "flags2.c16", names("flags2", 3), walk, false},
+    // 5-5-5 words open in their true colours: as the 5-6-5 words of the same
+    // colours (a black word with only bit 15 set stays opaque, as 0x0020).
+    std::vector<Frame> walk_565 = walk;
+    for (Frame &f : walk_565)
+        for (uint16_t &w : f.px) {
+            uint16_t c = (uint16_t)(((w >> 10) & 0x1F) << 11 | ((w >> 5) & 0x1F) << 6 |
+                                    (w & 0x1F));
+            w = c == 0 && w != 0 ? 0x0020 : c;
+        }
+    add_load({"flags2_c16", "file-c16-load", "flags2.c16", names("flags2", 3), walk_565, false},
              c16_file(walk, 2), false);
-    add_load({"flags0_s16", "file-s16-load", "flags0.s16", names("flags0", 3), walk, false},
+    add_load({"flags0_s16", "file-s16-load", "flags0.s16", names("flags0", 3), walk_565, false},
              s16_file(walk, 0), false);
 
     std::vector<Frame> many;
