@@ -1,4 +1,5 @@
 #include "formats.h"
+#include "thumbnail.h"
 #include "background.h"
 
 /* GimpParamDef holds plain char pointers. */
@@ -36,6 +37,11 @@ int save_blkimage(const char *filename, gint32 image, gint32 drawable, GimpRunMo
     return background_save(filename, image, drawable, run_mode);
 }
 
+static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info)
+{
+    return background_thumbnail(filename, size, info);
+}
+
 const PluginFormat blk_format = {
     "file_blk_load", "Loads files in blk image format",
     "This plug-in loads Creatures backgroundimage files",
@@ -45,4 +51,5 @@ const PluginFormat blk_format = {
     loadblk_args, nloadblk_args, loadblk_return_vals, nloadblk_return_vals,
     saveblk_args, nsaveblk_args,
     load_blkimage, save_blkimage,
+    "file_blk_thumb", thumb,
 };

@@ -1,4 +1,5 @@
 #include "formats.h"
+#include "thumbnail.h"
 #include "frames.h"
 
 /* GimpParamDef holds plain char pointers. */
@@ -43,6 +44,11 @@ static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode
     return save_c16image(filename, image, run_mode);
 }
 
+static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info)
+{
+    return frames_thumbnail(filename, C16_FILE_C16, size, info);
+}
+
 const PluginFormat c16_format = {
     "file_c16_load", "Loads files in c16 image format",
     "This plug-in loads Creatures c16image files",
@@ -52,4 +58,5 @@ const PluginFormat c16_format = {
     loadc16_args, nloadc16_args, loadc16_return_vals, nloadc16_return_vals,
     savec16_args, nsavec16_args,
     load_c16image, save,
+    "file_c16_thumb", thumb,
 };

@@ -17,7 +17,25 @@ static const char help_path[] = "c:/Programme/GIMP/share/gimp/1.2/help/help";
 static const char date[] = "2001";
 
 /* The save procedure reads run mode, image, drawable and file name. */
-enum { SAVE_ARGS_READ = 4, SAVE_ARGS_ALL = 6, LOAD_ARGS_READ = 2 };
+enum { SAVE_ARGS_READ = 4, SAVE_ARGS_ALL = 6, LOAD_ARGS_READ = 2, THUMB_ARGS = 2 };
+
+/* GimpParamDef holds plain char pointers. */
+#define TEXT(s) const_cast<gchar *>(s)
+
+/* The argument and reply tables GIMP's Open dialog calls a thumbnail
+ * procedure with. */
+static const GimpParamDef thumb_args[] = {
+    {GIMP_PDB_STRING, TEXT("filename"), TEXT("The name of the file to load")},
+    {GIMP_PDB_INT32, TEXT("thumb-size"), TEXT("Preferred thumbnail size")},
+};
+static const GimpParamDef thumb_return_vals[] = {
+    {GIMP_PDB_IMAGE, TEXT("image"), TEXT("Thumbnail image")},
+    {GIMP_PDB_INT32, TEXT("image-width"), TEXT("Width of full-sized image")},
+    {GIMP_PDB_INT32, TEXT("image-height"), TEXT("Height of full-sized image")},
+    {GIMP_PDB_INT32, TEXT("image-type"), TEXT("Type of the image")},
+    {GIMP_PDB_INT32, TEXT("num-layers"), TEXT("Number of layers")},
+};
+enum { THUMB_REPLIES = 1 + G_N_ELEMENTS(thumb_return_vals) };
 
 void plugin_query(const PluginFormat *f)
 {
@@ -31,11 +49,19 @@ void plugin_query(const PluginFormat *f)
                            f->save_args, NULL);
     gimp_register_load_handler(f->load_name, f->extension, "");
     gimp_register_save_handler(f->save_name, f->extension, "");
+    if (f->thumb_name != NULL) {
+        gimp_install_procedure(f->thumb_name, "Loads a preview of the file for the Open dialog",
+                               "Makes a small image of the file without loading all of it",
+                               plugin_author, plugin_author, date, NULL, NULL, GIMP_PLUGIN,
+                               G_N_ELEMENTS(thumb_args), G_N_ELEMENTS(thumb_return_vals),
+                               thumb_args, thumb_return_vals);
+        gimp_register_thumbnail_loader(f->load_name, f->thumb_name);
+    }
 }
 
 /* libgimp sends the reply after run has returned, so it cannot live on the
  * stack; each call overwrites the previous one. */
-static GimpParam reply[2];
+static GimpParam reply[THUMB_REPLIES];
 static char reply_message[512];
 static char plugin_reason[512];
 
@@ -142,6 +168,29 @@ static void run_save(const PluginFormat *f, gint nparams, const GimpParam *param
         fail(nreturn_vals, "The image could not be saved");
 }
 
+static void run_thumb(const PluginFormat *f, gint nparams, const GimpParam *param,
+                      gint *nreturn_vals)
+{
+    if (nparams < THUMB_ARGS || param[0].data.d_string == NULL) {
+        reply[0].data.d_status = GIMP_PDB_CALLING_ERROR;
+        return;
+    }
+    ThumbnailInfo info = {0, 0, GIMP_RGB_IMAGE, 0};
+    gint32 image = f->thumbnail(param[0].data.d_string, param[1].data.d_int32, &info);
+    if (image == -1) {
+        fail(nreturn_vals, "The file could not be loaded");
+        return;
+    }
+    reply[1].type = GIMP_PDB_IMAGE;
+    reply[1].data.d_image = image;
+    const gint32 values[] = {info.width, info.height, (gint32)info.type, info.layers};
+    for (int i = 0; i < 4; i++) {
+        reply[2 + i].type = GIMP_PDB_INT32;
+        reply[2 + i].data.d_int32 = values[i];
+    }
+    *nreturn_vals = THUMB_REPLIES;
+}
+
 void plugin_run(const PluginFormat *f, const gchar *name, gint nparams, const GimpParam *param,
                 gint *nreturn_vals, GimpParam **return_vals)
 {
@@ -155,6 +204,8 @@ void plugin_run(const PluginFormat *f, const gchar *name, gint nparams, const Gi
         run_load(f, nparams, param, nreturn_vals);
     } else if (strcmp(name, f->save_name) == 0) {
         run_save(f, nparams, param, nreturn_vals);
+    } else if (f->thumb_name != NULL && strcmp(name, f->thumb_name) == 0) {
+        run_thumb(f, nparams, param, nreturn_vals);
     } else {
         snprintf(reply_message, sizeof reply_message, "Unknown procedure '%s'", name);
         reply[0].data.d_status = GIMP_PDB_EXECUTION_ERROR;

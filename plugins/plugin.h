@@ -13,6 +13,15 @@
 /* Result of a save function: anything but these two counts as a failure. */
 enum { PLUGIN_SAVED = 1, PLUGIN_CANCELLED = 2 };
 
+/* What a thumbnail procedure answers besides its image: the size, the layer
+ * type and the number of layers the full load gives. */
+typedef struct ThumbnailInfo {
+    gint width;
+    gint height;
+    GimpImageType type;
+    gint layers;
+} ThumbnailInfo;
+
 typedef struct PluginFormat {
     const char *load_name;   /* "file_c16_load" */
     const char *load_blurb;
@@ -33,9 +42,15 @@ typedef struct PluginFormat {
     /* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 once the reason is set.  The
      * run mode decides whether a person can be asked anything. */
     int (*save)(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode);
+    /* The preview for GIMP's Open dialog, registered as the load procedure's
+     * thumbnail loader: arguments file name and size, replies image, width,
+     * height, type and layers. */
+    const char *thumb_name;  /* "file_c16_thumb" */
+    /* The preview image's ID with *info filled, or -1 once the reason is set. */
+    gint32 (*thumbnail)(const char *filename, gint size, ThumbnailInfo *info);
 } PluginFormat;
 
-/* Fills the maker's name in both registrations. */
+/* Fills the maker's name in every registration. */
 extern const char plugin_author[];
 
 void plugin_query(const PluginFormat *format);

@@ -1,4 +1,5 @@
 #include "formats.h"
+#include "thumbnail.h"
 #include "frames.h"
 
 /* GimpParamDef holds plain char pointers. */
@@ -43,6 +44,11 @@ static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode
     return save_s16image(filename, image, run_mode);
 }
 
+static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info)
+{
+    return frames_thumbnail(filename, C16_FILE_S16, size, info);
+}
+
 const PluginFormat s16_format = {
     "file_s16_load", "Loads files in s16 image format",
     "This plug-in loads Creatures s16image files",
@@ -52,4 +58,5 @@ const PluginFormat s16_format = {
     loads16_args, nloads16_args, loads16_return_vals, nloads16_return_vals,
     saves16_args, nsaves16_args,
     load_s16image, save,
+    "file_s16_thumb", thumb,
 };

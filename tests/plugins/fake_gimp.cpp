@@ -159,6 +159,12 @@ gboolean gimp_register_save_handler(const gchar *procedure_name, const gchar *ex
     return TRUE;
 }
 
+gboolean gimp_register_thumbnail_loader(const gchar *load_proc, const gchar *thumb_proc)
+{
+    the_state.thumbnail_loaders.push_back({text(load_proc), text(thumb_proc)});
+    return TRUE;
+}
+
 /* Data store. */
 
 gboolean gimp_procedural_db_get_data(const gchar *identifier, gpointer data)

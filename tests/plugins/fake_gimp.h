@@ -70,6 +70,7 @@ struct State {
     /* Registration. */
     std::vector<Procedure> procedures;
     std::vector<std::vector<std::string>> load_handlers, save_handlers; /* name, ext, prefixes */
+    std::vector<std::vector<std::string>> thumbnail_loaders;             /* load, thumb */
     std::vector<std::vector<std::string>> domains, help_domains;
 
     std::map<std::string, std::vector<uint8_t>> data_store;

@@ -71,7 +71,7 @@ TEST_P(QueryTest, RegistersTextDomainHelpAndBothProcedures)
 
     std::string load_name = std::string("file_") + r.kind + "_load";
     std::string save_name = std::string("file_") + r.kind + "_save";
-    ASSERT_EQ(g.procedures.size(), 2u);
+    ASSERT_EQ(g.procedures.size(), 3u); /* the third: the thumbnail procedure, below */
     const fake::Procedure &load = g.procedures[0], &save = g.procedures[1];
 
     EXPECT_EQ(load.name, load_name);
@@ -104,6 +104,35 @@ TEST_P(QueryTest, RegistersTextDomainHelpAndBothProcedures)
     }
     EXPECT_EQ(g.load_handlers, (Strings{{load_name, r.ext, ""}}));
     EXPECT_EQ(g.save_handlers, (Strings{{save_name, r.ext, ""}}));
+}
+
+TEST_P(QueryTest, RegistersAThumbnailProcedureForTheOpenDialog)
+{
+    const Registration &r = GetParam();
+    plugin_query(r.format);
+    fake::State &g = fake::state();
+
+    std::string thumb_name = std::string("file_") + r.kind + "_thumb";
+    ASSERT_EQ(g.procedures.size(), 3u);
+    const fake::Procedure &thumb = g.procedures[2];
+    EXPECT_EQ(thumb.name, thumb_name);
+    EXPECT_EQ(thumb.type, GIMP_PLUGIN);
+    EXPECT_EQ(thumb.label, "") << "no menu entry";
+    EXPECT_EQ(thumb.nparams, 2);
+    EXPECT_EQ(thumb.nreturn_vals, 5);
+    const Def args[] = {{GIMP_PDB_STRING, "filename", "The name of the file to load"},
+                        {GIMP_PDB_INT32, "thumb-size", "Preferred thumbnail size"}};
+    expect_defs(thumb.params, args);
+    const Def replies[] = {{GIMP_PDB_IMAGE, "image", "Thumbnail image"},
+                           {GIMP_PDB_INT32, "image-width", "Width of full-sized image"},
+                           {GIMP_PDB_INT32, "image-height", "Height of full-sized image"},
+                           {GIMP_PDB_INT32, "image-type", "Type of the image"},
+                           {GIMP_PDB_INT32, "num-layers", "Number of layers"}};
+    expect_defs(thumb.return_vals, replies);
+
+    using Strings = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(g.thumbnail_loaders,
+              (Strings{{std::string("file_") + r.kind + "_load", thumb_name}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, QueryTest, ::testing::ValuesIn(registrations),
