@@ -98,18 +98,31 @@ C16Run *c16_run_new_from_rgb(const uint8_t *rgb, uint16_t maxlen)
         self->type = C16_RUN_TRANSPARENT;
         self->pixels = NULL;
     } else {
-        /* Converted in one pass into room for every pixel left, then
-         * trimmed to the run (in place, so the trim costs no copy). */
-        uint16_t *pixels = (uint16_t *)malloc(maxlen * sizeof *pixels);
-        c16_assert(pixels != NULL);
-        pixels[0] = first;
+        /* Converted in one pass into a buffer on the stack, then copied
+         * into an array of the run's size; a run too long for the buffer
+         * goes on in room for every pixel left, trimmed at the end. */
+        uint16_t local[256];
+        const size_t room = maxlen < 256 ? maxlen : 256;
         uint16_t word;
-        while (n < maxlen && (word = rgb_word(rgb + 3 * n)) != 0)
-            pixels[n++] = word;
-        if (n < maxlen) {
-            uint16_t *trimmed = (uint16_t *)realloc(pixels, n * sizeof *pixels);
-            if (trimmed != NULL)
-                pixels = trimmed;
+        local[0] = first;
+        while (n < room && (word = rgb_word(rgb + 3 * n)) != 0)
+            local[n++] = word;
+        uint16_t *pixels;
+        if (n < room || n == maxlen) {
+            pixels = (uint16_t *)malloc(n * sizeof *pixels);
+            c16_assert(pixels != NULL);
+            memcpy(pixels, local, n * sizeof *pixels);
+        } else {
+            pixels = (uint16_t *)malloc(maxlen * sizeof *pixels);
+            c16_assert(pixels != NULL);
+            memcpy(pixels, local, n * sizeof *pixels);
+            while (n < maxlen && (word = rgb_word(rgb + 3 * n)) != 0)
+                pixels[n++] = word;
+            if (n < maxlen) {
+                uint16_t *trimmed = (uint16_t *)realloc(pixels, n * sizeof *pixels);
+                if (trimmed != NULL)
+                    pixels = trimmed;
+            }
         }
         self->type = C16_RUN_COLOUR;
         self->pixels = pixels;
