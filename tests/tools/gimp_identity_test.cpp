@@ -1,7 +1,8 @@
 /* sprite-tool against the plug-ins running in the real GIMP: GIMP opens the
  * same PNGs and saves them through file-c16, file-s16 and file-blk, and
  * opens the same sprite files and saves their layers as PNG.  The tool's
- * files must be byte for byte GIMP's, and its PNGs must hold the same pixels. */
+ * files must be byte for byte GIMP's, and its PNGs must hold the same pixels.
+ * The same session calls the plug-ins' thumbnail procedures. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +67,24 @@ struct Session {
                " (loop (+ i 1))))) (gimp-image-delete img))\n";
     }
 
+    /* the thumbnail procedure's image as thumb_<stem>_<w>_<h>_<type>_<layers>.png */
+    std::string thumbnail(const std::string &file, const std::string &stem, int size) const
+    {
+        std::string kind = file.substr(file.size() - 3);
+        auto nth = [](int n) {
+            std::string s = "r";
+            for (int i = 0; i < n; i++)
+                s = "(cdr " + s + ")";
+            return "(number->string (car " + s + "))";
+        };
+        return "(let* ((r (file-" + kind + "-thumb \"" + at(file) + "\" " +
+               std::to_string(size) + ")) (img (car r)))"
+               " (file-png-save-defaults RUN-NONINTERACTIVE img"
+               " (car (gimp-image-get-active-drawable img)) (string-append \"" +
+               at("thumb_" + stem + "_") + "\" " + nth(1) + " \"_\" " + nth(2) + " \"_\" " +
+               nth(3) + " \"_\" " + nth(4) + " \".png\") \"x.png\") (gimp-image-delete img))\n";
+    }
+
     void start()
     {
         if (ran)
@@ -110,6 +129,9 @@ struct Session {
         reference_save_frames(at("walk.s16"), C16_FILE_S16,
                               {test_picture(1, 9, 8), test_picture(40, 3, 9)});
         reference_save_background(at("room.blk"), test_picture(300, 200, 10));
+        write_words_file(at("old.s16"), C16_FILE_S16, 0,
+                         {{{0x7C00, 0x03E0, 0x001F, 0x8000}, {0, 0x7FFF, 0x4210, 0x0421}}});
+        write_words_file(at("old.c16"), C16_FILE_C16, 2, {{{0x7C00, 0, 0x8000}}, {{0x03E0}}});
 
         std::string script = "(begin\n";
         for (const char *png : {"rgba", "rgb", "grey", "pal", "deep"})
@@ -122,6 +144,15 @@ struct Session {
         script += open_and_export("walk.c16", "walk");
         script += open_and_export("walk.s16", "walks");
         script += open_and_export("room.blk", "room");
+        script += open_and_export("old.s16", "olds");
+        script += open_and_export("old.c16", "oldc");
+        script += "(let* ((img " + load(at("old.s16")) + ")) (file-s16-save RUN-NONINTERACTIVE"
+                  " img (car (gimp-image-get-active-drawable img)) \"" +
+                  at("gimp_old.s16") + "\" \"x\" 0) (gimp-image-delete img))\n";
+        script += thumbnail("walk.c16", "walk", 128);
+        script += thumbnail("walk.s16", "walks", 128);
+        script += thumbnail("room.blk", "room", 128);
+        script += thumbnail("old.s16", "olds", 128);
         script += ")";
         std::vector<std::string> batch = console;
         batch.insert(batch.end(), {"-b", script, "-b", "(gimp-quit 0)"});
@@ -171,7 +202,8 @@ TEST(Gimp, OpenedFilesShowTheToolsPixels)
     static const struct {
         const char *file, *gimp_stem;
         size_t frames; /* 0: a background, one PNG without a frame number */
-    } cases[] = {{"walk.c16", "walk", 3}, {"walk.s16", "walks", 2}, {"room.blk", "room", 0}};
+    } cases[] = {{"walk.c16", "walk", 3}, {"walk.s16", "walks", 2}, {"room.blk", "room", 0},
+                 {"old.s16", "olds", 1},   {"old.c16", "oldc", 2}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         std::string out = std::string("x_") + c.gimp_stem;
@@ -199,4 +231,70 @@ TEST(Gimp, OpenedFilesShowTheToolsPixels)
             EXPECT_EQ(differing, 0u);
         }
     }
+}
+
+/* A 5-5-5 file opened in GIMP and saved again is the file the tool converts
+ * it to. */
+TEST(Gimp, FiveFiveFiveFilesAreSavedAsTheToolConvertsThem)
+{
+    Session &s = session();
+    ASSERT_TRUE(file_exists(s.at("gimp_old.s16"))) << s.gimp.err;
+    std::filesystem::create_directories(s.at("conv"));
+    RunResult r = run_tool({"convert", "--to", "s16", "-o", "conv", "old.s16"}, s.dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(read_file(s.at("gimp_old.s16")) == read_file(s.at("conv/old.s16")));
+}
+
+/* The Open dialog's previews: a sprite's first frame, a background averaged
+ * down to the size asked for; both with the full size, type and layers. */
+TEST(Gimp, ThumbnailProceduresAnswer)
+{
+    Session &s = session();
+    static const struct {
+        const char *png, *tool_png;
+    } cases[] = {
+        {"thumb_walk_30_20_1_3.png", "x_walk/walk_0.png"},
+        {"thumb_walks_40_9_1_2.png", "x_walks/walk_0.png"},
+        {"thumb_olds_4_2_1_1.png", "x_olds/old_0.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.png);
+        int ct = 0;
+        Rgba got = png_load(s.at(c.png), &ct);
+        ASSERT_GT(got.width, 0u) << "no such preview; GIMP said:\n" << s.gimp.err;
+        std::string dir = std::string(c.tool_png).substr(0, std::string(c.tool_png).find('/'));
+        std::filesystem::create_directories(s.at(dir));
+        std::string file = dir == "x_walk" ? "walk.c16" : dir == "x_walks" ? "walk.s16" : "old.s16";
+        ASSERT_EQ(run_tool({"export", "-o", dir, file}, s.dir.path).status, 0);
+        Rgba want = png_load(s.at(c.tool_png), &ct);
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        for (size_t p = 0; p < got.pixels.size(); p += 4) {
+            if (got.pixels[p + 3] == 0 && want.pixels[p + 3] == 0)
+                continue;
+            ASSERT_EQ(memcmp(&got.pixels[p], &want.pixels[p], 4), 0) << "pixel " << p / 4;
+        }
+    }
+
+    /* 384 x 256, RGB, one layer; at most 128 pixels on the longer side */
+    int ct = 0;
+    Rgba got = png_load(s.at("thumb_room_384_256_0_1.png"), &ct);
+    ASSERT_EQ(got.width, 128u) << s.gimp.err;
+    ASSERT_EQ(got.height, 85u);
+    Rgba full = reference_load_background(s.at("room.blk"));
+    /* each preview pixel the rounded mean of the pixels that fall into it */
+    std::vector<uint64_t> sums(128 * 85 * 3), counts(128 * 85);
+    for (uint32_t y = 0; y < 256; y++)
+        for (uint32_t x = 0; x < 384; x++) {
+            size_t at = (size_t)(y * 85 / 256) * 128 + x * 128 / 384;
+            for (int k = 0; k < 3; k++)
+                sums[at * 3 + k] += full.pixels[((size_t)y * 384 + x) * 4 + k];
+            counts[at]++;
+        }
+    size_t differing = 0;
+    for (size_t at = 0; at < counts.size(); at++)
+        for (int k = 0; k < 3; k++)
+            if (got.pixels[at * 4 + k] != (sums[at * 3 + k] + counts[at] / 2) / counts[at])
+                differing++;
+    EXPECT_EQ(differing, 0u);
 }
