@@ -12,7 +12,8 @@ static void free_rows(uint8_t **rows, guint height)
     free(rows);
 }
 
-/* A new image holding one layer made of rows (bpp 3 or 4); -1 after logging. */
+/* A new image holding one layer made of rows (bpp 3 or 4); -1 with the
+ * reason set. */
 static gint32 image_from_rows(guint width, guint height, gint bpp, uint8_t *const *rows)
 {
     gint32 image = gimp_image_new(width, height, GIMP_RGB);
@@ -55,9 +56,9 @@ gint32 frames_thumbnail(const char *filename, C16FileType kind, gint size, Thumb
     }
     gint32 image = -1;
     uint8_t **rows = count > 0 ? c16_image_get_lines_as_rgba(frames[0]) : NULL;
-    if (rows == NULL) {
+    if (count == 0) {
         plugin_set_reason("The sprite holds no frame to show");
-    } else {
+    } else if (rows != NULL) {
         guint w = c16_image_get_width(frames[0]), h = c16_image_get_height(frames[0]);
         image = image_from_rows(w, h, 4, rows);
         free_rows(rows, h);
