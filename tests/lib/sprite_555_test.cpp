@@ -23,12 +23,12 @@ uint16_t *heap_words(const std::vector<uint16_t> &words)
 
 /* One line per entry of lines; each line is a list of runs, a run given as
  * its words (colour) or as an empty list with a length (transparent). */
-struct RunSpec {
+struct RunDef {
     uint16_t transparent_length; /* > 0: a transparent run of that length */
     std::vector<uint16_t> words; /* otherwise a colour run holding these */
 };
 
-C16Image *make_image(uint16_t width, const std::vector<std::vector<RunSpec>> &lines)
+C16Image *make_image(uint16_t width, const std::vector<std::vector<RunDef>> &lines)
 {
     uint16_t height = static_cast<uint16_t>(lines.size());
     uint16_t *counts = static_cast<uint16_t *>(malloc(height * sizeof(uint16_t) + 1));
@@ -37,7 +37,7 @@ C16Image *make_image(uint16_t width, const std::vector<std::vector<RunSpec>> &li
         counts[j] = static_cast<uint16_t>(lines[j].size());
         table[j] = static_cast<C16Run **>(malloc(lines[j].size() * sizeof(C16Run *) + 1));
         for (size_t k = 0; k < lines[j].size(); k++) {
-            const RunSpec &r = lines[j][k];
+            const RunDef &r = lines[j][k];
             table[j][k] = r.transparent_length > 0
                               ? c16_run_new_with_data(C16_RUN_TRANSPARENT, r.transparent_length,
                                                       NULL)
@@ -99,7 +99,7 @@ TEST(Convert555, WordsBecomeTheirFiveSixFiveForm)
 TEST(Convert555, EveryWordShowsItsTrueColour)
 {
     const uint16_t width = 128;
-    std::vector<std::vector<RunSpec>> lines;
+    std::vector<std::vector<RunDef>> lines;
     for (uint32_t w = 0; w < 0x10000; w += width) {
         std::vector<uint16_t> words;
         for (uint32_t k = 0; k < width; k++)
