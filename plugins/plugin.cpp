@@ -243,5 +243,9 @@ GimpExportReturn plugin_export(gint32 *image, gint32 *drawable, const char *prog
                       gimp_display_name() != NULL;
     if (person)
         gimp_ui_init(program, FALSE);
+    else
+        /* The export step asks through a dialog when this is set; with no
+         * toolkit started that dialog would bring the plug-in down. */
+        g_unsetenv("GIMP_INTERACTIVE_EXPORT");
     return gimp_export_image(image, drawable, format_name, capabilities);
 }

@@ -433,7 +433,8 @@ GimpExportReturn gimp_export_image(gint32 *image_ID, gint32 *drawable_ID,
                                    GimpExportCapabilities capabilities)
 {
     the_state.exports.push_back({*image_ID, *drawable_ID, text(format_name), (int)capabilities,
-                                 !the_state.ui_inits.empty()});
+                                 !the_state.ui_inits.empty(),
+                                 g_getenv("GIMP_INTERACTIVE_EXPORT") != NULL});
     if (the_state.export_result != GIMP_EXPORT_EXPORT)
         return the_state.export_result;
 

@@ -59,6 +59,7 @@ struct Export {
     std::string format_name;
     int capabilities;
     bool ui_ready; /* gimp_ui_init had been called before */
+    bool dialog_allowed; /* GIMP_INTERACTIVE_EXPORT was set, so the real one would ask */
 };
 
 struct State {

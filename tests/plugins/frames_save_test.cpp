@@ -148,6 +148,8 @@ TEST_F(FramesSaveTest, GreyImagesGoThroughTheExportStep)
             gint32 top = fake::add_layer(image, 2, 1, GIMP_GRAYA_IMAGE, {100, 0, 200, 255});
             std::string file = path("grey");
             std::remove(file.c_str());
+            /* A user who asked for the export dialog gets it only where it can show. */
+            g_setenv("GIMP_INTERACTIVE_EXPORT", "1", TRUE);
             Reply r = save(*f, image, file, c.run_mode);
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.count, c.status == GIMP_PDB_EXECUTION_ERROR ? 2 : 1);
@@ -160,6 +162,7 @@ TEST_F(FramesSaveTest, GreyImagesGoThroughTheExportStep)
             EXPECT_EQ(e.capabilities, GIMP_EXPORT_CAN_HANDLE_RGB | GIMP_EXPORT_CAN_HANDLE_ALPHA |
                                           GIMP_EXPORT_CAN_HANDLE_LAYERS);
             EXPECT_EQ(e.ui_ready, c.ui);
+            EXPECT_EQ(e.dialog_allowed, c.ui);
             EXPECT_EQ(gimp().ui_inits.size(), c.ui ? 1u : 0u);
             if (c.ui) {
                 EXPECT_EQ(gimp().ui_inits[0], f == &c16_format ? "c16image" : "s16image");
@@ -180,6 +183,7 @@ TEST_F(FramesSaveTest, GreyImagesGoThroughTheExportStep)
             EXPECT_EQ(frames[1].words, (std::vector<uint16_t>{0, rgb565(200, 200, 200)}));
         }
     }
+    g_unsetenv("GIMP_INTERACTIVE_EXPORT");
 }
 
 TEST_F(FramesSaveTest, TheFirstLayerFromTheTopThatIsNotRgbDecides)
