@@ -227,11 +227,42 @@ void c16_image_set_line_nth_runs(C16Image *self, uint16_t index, C16Run **runs)
 
 /* Writes len colour pixels as BPP bytes each: 3 (RGB) or 4 (RGBA, opaque).
  * The low bits stay 0, so the bytes convert back to the same words. */
+/* The bytes red, green, blue of a 5-6-5 word, as the low three bytes of a
+ * little-endian 32-bit value, are the sum of a part that depends on the
+ * word's high byte alone and one that depends on its low byte alone. */
+struct ColourParts {
+    uint32_t high[256], low[256];
+};
+
+static constexpr ColourParts colour_parts()
+{
+    ColourParts t{};
+    for (uint32_t b = 0; b < 256; b++) {
+        t.high[b] = (b & 0xF8) | ((b & 0x07) << 13);
+        t.low[b] = (((b >> 3) & 0x1C) << 8) | ((b & 0x1F) << 19);
+    }
+    return t;
+}
+
+static constexpr ColourParts parts = colour_parts();
+
 template <int BPP>
 static inline uint8_t *put_colour(uint8_t *dst, const uint16_t *pixels, uint16_t len)
 {
-    for (uint32_t k = 0; k < len; k++) {
-        uint16_t w = pixels[k];
+    size_t k = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    /* One 4-byte store a pixel: in RGB its fourth byte is the next pixel's
+     * red, which that pixel overwrites; the last pixel goes byte by byte. */
+    const size_t whole = BPP == 4 ? len : (len > 0 ? len - 1u : 0u);
+    for (; k < whole; k++, dst += BPP) {
+        const uint16_t w = pixels[k];
+        const uint32_t px = parts.high[w >> 8] | parts.low[w & 0xFF] |
+                            (BPP == 4 ? 0xFF000000u : 0u);
+        memcpy(dst, &px, 4);
+    }
+#endif
+    for (; k < len; k++) {
+        const uint16_t w = pixels[k];
         dst[0] = (uint8_t)((w >> 8) & 0xF8);
         dst[1] = (uint8_t)((w >> 3) & 0xFC);
         dst[2] = (uint8_t)((w & 0x1F) << 3);
