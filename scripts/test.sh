@@ -10,24 +10,33 @@ bash scripts/deps.sh
 echo "== normal build"
 cmake -S . -B build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/normal -j"$jobs"
-ctest --test-dir build/normal --output-on-failure -j"$jobs"
+ctest --test-dir build/normal --output-on-failure -j"$jobs" | tee build/ctest-normal.log
 
 echo "== sanitizer build (ASan + UBSan, leak checking on)"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DSPRITES_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j"$jobs" -LE gimp
+  ctest --test-dir build/sanitize --output-on-failure -j"$jobs" -LE gimp | tee build/ctest-sanitize.log
 
 echo "== unit tests under valgrind memcheck (no error, no leak)"
 # Death tests run in threadsafe style: each re-executes the test binary for
 # its child, which valgrind does not follow (--trace-children=no).  Those
 # children end on purpose in the middle of an operation; the builds above
 # check them.
-valgrind -q --error-exitcode=99 --leak-check=full \
-  --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
-  --trace-children=no --child-silent-after-fork=yes \
-  build/normal/tests/spritelib_tests --gtest_death_test_style=threadsafe \
-  >build/valgrind.log 2>&1 || { tail -60 build/valgrind.log; echo "valgrind: see build/valgrind.log"; exit 1; }
+for binary in build/normal/tests/spritelib_tests build/normal/tests/plugins/plugin_tests; do
+  valgrind -q --error-exitcode=99 --leak-check=full \
+    --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
+    --trace-children=no --child-silent-after-fork=yes \
+    "$binary" --gtest_death_test_style=threadsafe \
+    >build/valgrind.log 2>&1 || { tail -60 build/valgrind.log; echo "valgrind: $binary: see build/valgrind.log"; exit 1; }
+done
 
 echo "== fuzz smoke (seeds, then 50 s for each of the four targets)"
 bash scripts/fuzz.sh -t 50
+
+# One closing line for both ctest runs (set -e has stopped us on any failure).
+summary() { grep -oE 'out of [0-9]+' "$1" | tail -n 1 | grep -oE '[0-9]+'; }
+skipped() { grep -c '(Skipped)' "$1" || true; }
+total=$(( $(summary build/ctest-normal.log) + $(summary build/ctest-sanitize.log) ))
+skip=$(( $(skipped build/ctest-normal.log) + $(skipped build/ctest-sanitize.log) ))
+echo "tests: $((total - skip)) passed, 0 failed, $skip skipped"
