@@ -178,14 +178,14 @@ run_gimp >/dev/null 2>&1
 
 entry_points='c16_sprite_new_from_file|c16_sprite_get_blk_image|c16_image_get_lines_as_rgba|c16_image_new_with_rgb|c16_sprite_compute_headers|c16_sprite_write_to_file'
 printf '%-10s %14s %14s   %s\n' call "plug-in Ir" "library Ir" "Ir/pixel (plug-in)"
-for spec in "open-blk:$(open_script "$bg.blk"):15204352" \
+for job in "open-blk:$(open_script "$bg.blk"):15204352" \
             "save-blk:$(save_script "$bg.blk" "$out/cg.blk"):15204352" \
             "open-c16:$(open_script "$fr.c16"):1228800" \
             "save-c16:$(save_script "$fr.c16" "$out/cg.c16"):1228800" \
             "open-s16:$(open_script "$fr.s16"):1228800" \
             "save-s16:$(save_script "$fr.s16" "$out/cg.s16"):1228800"; do
-  name=${spec%%:*}
-  rest=${spec#*:}
+  name=${job%%:*}
+  rest=${job#*:}
   script=${rest%:*}
   pixels=${rest##*:}
   rm -f "$work"/cg.*

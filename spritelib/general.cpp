@@ -39,18 +39,18 @@ const char *c16_last_message(void)
     return last_message;
 }
 
-void c16_clean_up(const char *spec, ...)
+void c16_clean_up(const char *kinds, ...)
 {
-    if (spec == NULL)
+    if (kinds == NULL)
         return;
     va_list ap;
-    va_start(ap, spec);
-    while (*spec == ' ')
-        spec++;
-    for (; *spec != '\0'; spec++) {
-        if (*spec == 'p')
+    va_start(ap, kinds);
+    while (*kinds == ' ')
+        kinds++;
+    for (; *kinds != '\0'; kinds++) {
+        if (*kinds == 'p')
             free(va_arg(ap, void *));
-        else if (*spec == 'f')
+        else if (*kinds == 'f')
             fclose(va_arg(ap, FILE *));
     }
     va_end(ap);

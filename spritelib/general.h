@@ -49,10 +49,10 @@ void c16_log(unsigned int level, const char *format, ...)
  * the reason of a failure.  The buffer is overwritten by the next such line. */
 const char *c16_last_message(void);
 
-/* Releases resources described by spec, one character per argument after
+/* Releases resources described by kinds, one character per argument after
  * leading blanks: 'p' frees a heap block, 'f' closes a FILE *, anything
  * else takes no argument.  Leaves c16_ERR alone. */
-void c16_clean_up(const char *spec, ...);
+void c16_clean_up(const char *kinds, ...);
 
 #ifdef __cplusplus
 }
