@@ -4,24 +4,6 @@
 
 namespace {
 
-/* A file whose flags word says 5-5-5 words, written as the words are. */
-void write_555(const std::string &file, C16FileType kind, uint32_t flags, const Frame &f,
-               uint16_t across = 0, uint16_t down = 0)
-{
-    C16Image **images = (C16Image **)calloc(1, sizeof(C16Image *));
-    images[0] = c16_image_new();
-    c16_image_set_width(images[0], (uint16_t)f.width);
-    c16_image_set_height(images[0], (uint16_t)f.height);
-    std::vector<uint16_t *> rows;
-    for (int y = 0; y < f.height; y++)
-        rows.push_back(const_cast<uint16_t *>(&f.words[(size_t)y * f.width]));
-    c16_image_set_lines_as_pixels(images[0], rows.data());
-    C16Sprite *sprite = c16_sprite_new_with_data(flags, 1, kind, across, down, nullptr, images);
-    c16_sprite_compute_headers(sprite);
-    ASSERT_EQ(c16_sprite_write_to_file(sprite, file.c_str()), 1);
-    c16_sprite_free(sprite);
-}
-
 std::vector<uint8_t> pixel(gint32 layer, int x, int y)
 {
     const fake::Layer &l = fake::state().layers.at(layer);
