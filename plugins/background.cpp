@@ -9,13 +9,9 @@
 
 enum { TILE = C16_BLK_TILE, TILE_ROW_BYTES = 3 * C16_BLK_TILE, MAX_FIELD = 65535 };
 
-static void free_rows(uint8_t **rows, guint from, guint height)
-{
-    for (guint y = from; y < height; y++)
-        free(rows[y]);
-    free(rows);
-}
-
+/* The picture goes to GIMP one band of tiles at a time, through one buffer
+ * of 128 rows: the same rows the whole join gives, without 3 bytes a pixel
+ * of fresh memory, which costs more to fault in than to fill. */
 gint32 background_load(const char *filename)
 {
     C16Sprite *sprite = plugin_read_sprite(filename, C16_FILE_BLK);
@@ -30,18 +26,18 @@ gint32 background_load(const char *filename)
         c16_sprite_free(sprite);
         return -1;
     }
-    /* Joined before anything is made in GIMP, so a failure leaves nothing behind. */
-    uint8_t **rows = c16_sprite_get_blk_image(sprite);
-    c16_sprite_free(sprite);
-    if (rows == NULL)
+    /* Checked before anything is made in GIMP, so a failure leaves nothing behind. */
+    if (!c16_sprite_check_blk_tiles(sprite)) {
+        c16_sprite_free(sprite);
         return -1;
+    }
     guint width = across * TILE, height = down * TILE;
 
     gint32 image = gimp_image_new(width, height, GIMP_RGB);
     if (image == -1) {
         plugin_set_reason("GIMP could not make an image of %u x %u pixels", width,
                 height);
-        free_rows(rows, 0, height);
+        c16_sprite_free(sprite);
         return -1;
     }
     gimp_image_set_filename(image, filename);
@@ -56,22 +52,36 @@ gint32 background_load(const char *filename)
         drawable = gimp_drawable_get(layer);
     if (drawable == NULL) {
         plugin_set_reason("GIMP could not add the background as a layer");
-        free_rows(rows, 0, height);
+        c16_sprite_free(sprite);
         gimp_image_delete(image);
         return -1;
     }
     plugin_tile_cache_for_width(width);
     GimpPixelRgn region;
     gimp_pixel_rgn_init(&region, drawable, 0, 0, width, height, TRUE, FALSE);
+    gsize row_bytes = (gsize)width * 3;
+    guint8 *buffer = g_new(guint8, row_bytes * TILE);
+    uint8_t *band[TILE];
+    for (guint k = 0; k < TILE; k++)
+        band[k] = buffer + k * row_bytes;
     double step = 1.0 / height;
-    for (guint y = 0; y < height; y++) {
-        gimp_pixel_rgn_set_rect(&region, rows[y], 0, y, width, 1);
-        free(rows[y]);
-        plugin_progress((y + 1) * step);
+    gboolean ok = TRUE;
+    for (guint by = 0; by < down && ok; by++) {
+        ok = c16_sprite_fill_blk_band(sprite, (uint16_t)by, band);
+        for (guint k = 0; k < TILE && ok; k++) {
+            guint y = by * TILE + k;
+            gimp_pixel_rgn_set_rect(&region, band[k], 0, y, width, 1);
+            plugin_progress((y + 1) * step);
+        }
     }
-    free(rows);
+    g_free(buffer);
+    c16_sprite_free(sprite);
     gimp_drawable_flush(drawable);
     gimp_drawable_detach(drawable);
+    if (!ok) {
+        gimp_image_delete(image);
+        return -1;
+    }
     return image;
 }
 

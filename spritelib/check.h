@@ -68,6 +68,17 @@ void c16_fail_check(const char *path, int line, const char *func, const char *co
         }                                                                         \
     } while (0)
 
+/* Same as c16_return_val_if_fail from a helper that checks on behalf of the
+ * operation func, which its line names. */
+#define c16_return_val_if_fail_func(expr, code, val, func)                        \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_check(__FILE__, __LINE__, func, #expr);                      \
+            c16_ERR = (code);                                                     \
+            return val;                                                           \
+        }                                                                         \
+    } while (0)
+
 /* Precondition check for operations that hold resources: logs and stores the
  * code like c16_return_val_if_fail, then jumps to the operation's cleanup
  * label instead of returning. */

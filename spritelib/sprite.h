@@ -103,6 +103,17 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname);
  * Caller frees: one block per row plus the array. */
 uint8_t **c16_sprite_get_blk_image(C16Sprite *self);
 
+/* The same picture a band of tiles at a time, for callers that pass the rows
+ * on and can reuse one band's memory.  c16_sprite_check_blk_tiles makes the
+ * checks of c16_sprite_get_blk_image, with its lines and codes, and returns 1
+ * when every tile of the grid is there and 128 x 128.  After that,
+ * c16_sprite_fill_blk_band writes picture rows band * 128 to band * 128 + 127
+ * into rows[0] to rows[127], blk_width * 384 bytes each, which the caller
+ * holds; it returns 1, or 0 (with c16_ERR set) when band is outside the grid
+ * or the sprite was not checked. */
+int c16_sprite_check_blk_tiles(C16Sprite *self);
+int c16_sprite_fill_blk_band(C16Sprite *self, uint16_t band, uint8_t *const *rows);
+
 /* Turns every pixel word of every colour run from 5-5-5 (bit 15 unused, red
  * 14..10, green 9..5, blue 4..0) into the 5-6-5 word that shows the same
  * colour, and sets flags bit 0.  A sprite whose flags bit 0 is already set is

@@ -15,45 +15,69 @@ static void free_rows(uint8_t **rows, uint32_t n)
     free(rows);
 }
 
-uint8_t **c16_sprite_get_blk_image(C16Sprite *self)
+/* The checks and lines are those of the whole join, and name it: a caller
+ * that joins band by band reports a damaged file in the same words. */
+static int check_tiles(C16Sprite *self, const char *func)
 {
-    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
+    c16_return_val_if_fail_func(self != NULL, C16_ERR_NULL_ARG, 0, func);
 
     if (c16_sprite_get_type(self) != C16_FILE_BLK) {
         c16_warning("Sprite is not of BLK type!");
         c16_ERR = C16_ERR_GENERAL;
-        return NULL;
+        return 0;
     }
     uint16_t blk_width = c16_sprite_get_blk_width(self);
     if (c16_ERR != C16_ERR_NONE)
-        return NULL;
+        return 0;
     uint16_t blk_height = c16_sprite_get_blk_height(self);
     if (c16_ERR != C16_ERR_NONE)
-        return NULL;
+        return 0;
 
     /* Every tile is looked at before the picture is allocated: a grid of
      * 65535 by 65535 tiles claimed by a file that holds one tile must be
-     * refused, not allocated.  Tiles are visited in the order the copy
-     * below takes them, so the first fault is the one reported. */
+     * refused, not allocated.  Tiles are visited column by column, so the
+     * first fault in that order is the one reported. */
     uint32_t tiles = (uint32_t)blk_width * blk_height;
     for (uint32_t idx = 0; idx < tiles; idx++) {
         /* idx stays within 16 bits: a sprite holds at most 65535 images, so
          * the lookup of index 65535 fails at the latest. */
         C16Image *tile = c16_sprite_get_image_nth(self, (uint16_t)idx);
         if (c16_ERR != C16_ERR_NONE || tile == NULL) {
-            /* Hand the missing tile to the conversion as the copy loop
-             * would: its "self != NULL" line and code end the call. */
+            /* Hand the missing tile to the conversion as a copy would: its
+             * "self != NULL" line and code end the call. */
             uint8_t **none = c16_image_get_lines_as_rgb(NULL);
             free(none);
-            return NULL;
+            return 0;
         }
         uint16_t w = c16_image_get_width(tile);
         uint16_t h = c16_image_get_height(tile);
-        c16_return_val_if_fail(w == C16_BLK_TILE && h == C16_BLK_TILE, C16_ERR_BAD_FILE, NULL);
+        c16_return_val_if_fail_func(w == C16_BLK_TILE && h == C16_BLK_TILE, C16_ERR_BAD_FILE, 0,
+                                    func);
     }
+    c16_ERR = C16_ERR_NONE;
+    return 1;
+}
 
-    uint32_t rows = (uint32_t)blk_height * C16_BLK_TILE;
-    size_t row_bytes = (size_t)blk_width * C16_BLK_TILE_ROW;
+/* Converts each tile of the band straight into its place in the rows. */
+static int fill_band(C16Sprite *self, uint16_t band, uint8_t *const *rows)
+{
+    uint16_t blk_width = self->blk_width, blk_height = self->blk_height;
+    for (uint32_t x = 0; x < blk_width; x++) {
+        C16Image *tile = c16_sprite_get_image_nth(self, (uint16_t)(x * blk_height + band));
+        if (c16_ERR != C16_ERR_NONE ||
+            !c16_image_fill_rgb(tile, rows, (size_t)x * C16_BLK_TILE_ROW))
+            return 0;
+    }
+    return 1;
+}
+
+uint8_t **c16_sprite_get_blk_image(C16Sprite *self)
+{
+    if (!check_tiles(self, __func__))
+        return NULL;
+
+    uint32_t rows = (uint32_t)self->blk_height * C16_BLK_TILE;
+    size_t row_bytes = (size_t)self->blk_width * C16_BLK_TILE_ROW;
     uint8_t **blk_image = (uint8_t **)malloc((rows > 0 ? rows : 1) * sizeof *blk_image);
     c16_assert(blk_image != NULL);
     for (uint32_t i = 0; i < rows; i++) {
@@ -61,20 +85,39 @@ uint8_t **c16_sprite_get_blk_image(C16Sprite *self)
         blk_image[i] = (uint8_t *)malloc(row_bytes > 0 ? row_bytes : 1);
         c16_assert(blk_image[i] != NULL);
     }
-
-    /* Each tile is converted straight into its place in the picture; the
-     * checks above made sure every tile is there and 128 x 128. */
-    for (uint32_t x = 0; x < blk_width; x++) {
-        for (uint32_t y = 0; y < blk_height; y++) {
-            C16Image *tile = c16_sprite_get_image_nth(self, (uint16_t)(x * blk_height + y));
-            if (c16_ERR != C16_ERR_NONE ||
-                !c16_image_fill_rgb(tile, blk_image + y * C16_BLK_TILE,
-                                    (size_t)x * C16_BLK_TILE_ROW)) {
-                free_rows(blk_image, rows);
-                return NULL;
-            }
+    for (uint32_t y = 0; y < self->blk_height; y++) {
+        if (!fill_band(self, (uint16_t)y, blk_image + y * C16_BLK_TILE)) {
+            free_rows(blk_image, rows);
+            return NULL;
         }
     }
     c16_ERR = C16_ERR_NONE;
     return blk_image;
+}
+
+int c16_sprite_check_blk_tiles(C16Sprite *self)
+{
+    return check_tiles(self, "c16_sprite_get_blk_image");
+}
+
+int c16_sprite_fill_blk_band(C16Sprite *self, uint16_t band, uint8_t *const *rows)
+{
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
+    c16_return_val_if_fail(rows != NULL, C16_ERR_NULL_ARG, 0);
+    c16_return_val_if_fail(band < c16_sprite_get_blk_height(self), C16_ERR_RANGE, 0);
+    /* The tile checks are repeated for this band only: cheap next to the
+     * conversion, and a sprite changed since its check cannot be read out of
+     * bounds. */
+    for (uint32_t x = 0; x < self->blk_width; x++) {
+        C16Image *tile = c16_sprite_get_image_nth(self, (uint16_t)(x * self->blk_height + band));
+        if (c16_ERR != C16_ERR_NONE)
+            return 0;
+        c16_return_val_if_fail(tile != NULL && c16_image_get_width(tile) == C16_BLK_TILE &&
+                                       c16_image_get_height(tile) == C16_BLK_TILE,
+                               C16_ERR_BAD_FILE, 0);
+    }
+    if (!fill_band(self, band, rows))
+        return 0;
+    c16_ERR = C16_ERR_NONE;
+    return 1;
 }

@@ -114,15 +114,71 @@ TEST(BlkImage, ReadFromFile)
     c16_sprite_free(sprite);
 }
 
-TEST(BlkImage, Refusals)
+/* The band by band join gives the same rows, through one reused buffer. */
+TEST(BlkImage, BandsMatchTheJoin)
+{
+    std::vector<C16Image *> tiles;
+    for (unsigned i = 0; i < 6; i++)
+        tiles.push_back(tile_of(tile_word(i)));
+    C16Sprite *sprite = background(2, 3, tiles);
+    uint8_t **whole = c16_sprite_get_blk_image(sprite);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(c16_sprite_check_blk_tiles(sprite), 1);
+    EXPECT_EQ(c16_ERR, C16_ERR_NONE);
+    std::vector<uint8_t> buffer(128 * 768, 0xAA);
+    uint8_t *band[128];
+    for (unsigned k = 0; k < 128; k++)
+        band[k] = buffer.data() + k * 768;
+    for (uint16_t b = 0; b < 3; b++) {
+        ASSERT_EQ(c16_sprite_fill_blk_band(sprite, b, band), 1);
+        EXPECT_EQ(c16_ERR, C16_ERR_NONE);
+        for (unsigned k = 0; k < 128; k++)
+            ASSERT_EQ(memcmp(band[k], whole[b * 128 + k], 768), 0) << "band " << b << " line " << k;
+    }
+    free_picture(whole, 3 * 128);
+
+    int ok = -1;
+    EXPECT_EQ(stderr_of([&] { ok = c16_sprite_fill_blk_band(sprite, 3, band); }),
+              critical_line("sprite_blk.cpp", "c16_sprite_fill_blk_band",
+                            "band < c16_sprite_get_blk_height(self)"));
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(c16_ERR, C16_ERR_RANGE);
+    c16_sprite_free(sprite);
+
+    /* A band over a tile that is not 128 x 128 is refused, not read past. */
+    C16Sprite *odd = background(2, 1, {tile_of(1), image_from_words(64, 64, std::vector<uint16_t>(64 * 64, 5))});
+    stderr_of([&] { ok = c16_sprite_fill_blk_band(odd, 0, band); });
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(c16_ERR, C16_ERR_BAD_FILE);
+    c16_sprite_free(odd);
+}
+
+/* The whole join and the check before a band by band join refuse the same
+ * sprites with the same lines and codes. */
+class BlkRefusals : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(JoinAndCheck, BlkRefusals, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return std::string(p.param ? "Join" : "Check");
+                         });
+
+TEST_P(BlkRefusals, Refusals)
 {
     int32_t code = 0;
     uint8_t **rows = nullptr;
+    static uint8_t *checked[128 * 3];
     auto join = [&](C16Sprite *s) {
         return stderr_of([&] {
-            rows = c16_sprite_get_blk_image(s);
+            if (GetParam())
+                rows = c16_sprite_get_blk_image(s);
+            else
+                rows = c16_sprite_check_blk_tiles(s) ? checked : nullptr;
             code = c16_ERR;
         });
+    };
+    auto free_picture = [&](uint8_t **picture, unsigned n) {
+        if (picture != checked)
+            ::free_picture(picture, n);
     };
 
     EXPECT_EQ(join(NULL), critical_line("sprite_blk.cpp", "c16_sprite_get_blk_image", "self != NULL"));
