@@ -307,13 +307,15 @@ static char *resolve_links(const char *fname)
 /* Opens where the sprite is written: a new temporary file beside target
  * (*tmpname set, with the permission bits the target has or a new file would
  * get), or the target itself when it exists and is not a regular file (a
- * device or pipe: there is no previous content to keep). */
-static FILE *open_output(const char *target, char **tmpname)
+ * device or pipe: there is no previous content to keep).  *replaces tells
+ * whether the temporary file is to take the place of an existing file. */
+static FILE *open_output(const char *target, char **tmpname, bool *replaces)
 {
     struct stat st;
     bool exists = stat(target, &st) == 0;
 
     *tmpname = NULL;
+    *replaces = exists && S_ISREG(st.st_mode);
     if (exists && !S_ISREG(st.st_mode))
         return fopen(target, "wb");
     /* Renaming would replace a file we may not write to: refuse as opening
@@ -364,7 +366,9 @@ static FILE *open_output(const char *target, char **tmpname)
 }
 
 /* Flushes, puts the data on the disk when it is a temporary file about to
- * replace another, and closes; 0 when all of it succeeded. */
+ * replace another, and closes; 0 when all of it succeeded.  A new file is
+ * not synced: a crash can then lose only the new file, never older data,
+ * and saving a batch of new files need not wait for the disk each time. */
 static int close_output(FILE *fp, bool durable)
 {
     int failed = fflush(fp) != 0;
@@ -378,6 +382,7 @@ static int close_output(FILE *fp, bool durable)
 int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
 {
     char *target = NULL;
+    bool replaces = false;
     char *tmpname = NULL;
     FILE *fp = NULL;
     int n = 0;
@@ -419,7 +424,7 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
 
     target = resolve_links(fname);
     if (target != NULL)
-        fp = open_output(target, &tmpname);
+        fp = open_output(target, &tmpname, &replaces);
     c16_goto_if_fail(fp != NULL, C16_ERR_GENERAL, fail);
 
     n = put32(fp, flags);
@@ -482,7 +487,7 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
         }
     }
 
-    closed = close_output(fp, tmpname != NULL);
+    closed = close_output(fp, tmpname != NULL && replaces);
     fp = NULL;
     c16_goto_if_fail_text(closed == 0, "fclose(fp) == 0", C16_ERR_GENERAL, fail);
     if (tmpname != NULL) {

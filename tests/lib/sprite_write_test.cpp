@@ -12,6 +12,7 @@
 #include "general.h"
 #include "sprite.h"
 #include "support/log_lines.h"
+#include "support/sync_count.h"
 #include "support/sprite_files.h"
 
 static std::string write_line(const char *cond, const char *func = "c16_sprite_write_to_file")
@@ -479,6 +480,34 @@ TEST(SpriteWrite, ReplacedFileKeepsItsPermissionBits)
         ASSERT_EQ(stat(fresh.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
     }
+    c16_sprite_free(sprite);
+}
+
+/* Replacing a file syncs the new data before the rename, so a crash cannot
+ * leave the name without its old or its new content; a new file has nothing
+ * to lose and is not synced, nor is a device written in place. */
+TEST(SpriteWrite, OnlyAReplacedFileIsSynced)
+{
+    ScratchDir dir;
+    C16Sprite *sprite = sprite_of(1, C16_FILE_S16, 0, 0, {image_from_words(2, 1, {0xF800, 0})});
+    c16_sprite_compute_headers(sprite);
+    std::string path = dir.file("bg.s16");
+
+    sync_count_reset();
+    EXPECT_EQ(save(sprite, path).result, 1);
+    EXPECT_EQ(sync_count().calls, 0);
+    EXPECT_EQ(read_bytes(path), s16_example());
+
+    EXPECT_EQ(save(sprite, path).result, 1);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(sync_count().calls, 1);
+    EXPECT_EQ(sync_count().last_inode, st.st_ino);
+    EXPECT_EQ(read_bytes(path), s16_example());
+
+    sync_count_reset();
+    EXPECT_EQ(save(sprite, "/dev/null").result, 1);
+    EXPECT_EQ(sync_count().calls, 0);
     c16_sprite_free(sprite);
 }
 
