@@ -85,10 +85,20 @@ static void check_background(C16Sprite *s)
         square = square && s->images[t]->width == C16_BLK_TILE &&
                  s->images[t]->height == C16_BLK_TILE;
 
+    /* The check before a band by band join says what the whole join does,
+     * in the same lines. */
+    fuzz_log_begin();
+    int checked = c16_sprite_check_blk_tiles(s);
+    int32_t check_code = c16_ERR;
+    std::vector<std::string> check_log = fuzz_log_end();
+
     fuzz_log_begin();
     uint8_t **picture = c16_sprite_get_blk_image(s);
     int32_t code = c16_ERR;
     std::vector<std::string> log = fuzz_log_end();
+    FUZZ_CHECK((checked == 1) == (picture != NULL) && check_code == code && check_log == log,
+               "check %d (code %d, %zu lines) against join %s (code %d, %zu lines)", checked,
+               check_code, check_log.size(), picture != NULL ? "ok" : "refused", code, log.size());
 
     if (picture == NULL) {
         FUZZ_CHECK(code != C16_ERR_NONE && !log.empty(), "no picture, code %d, %zu lines", code,
@@ -120,6 +130,19 @@ static void check_background(C16Sprite *s)
                 }
             }
         }
+    }
+    /* Every band, through one reused buffer, is the join's rows. */
+    const size_t row_bytes = (size_t)bw * 3 * C16_BLK_TILE;
+    std::vector<uint8_t> buffer(row_bytes * C16_BLK_TILE);
+    uint8_t *band[C16_BLK_TILE];
+    for (unsigned k = 0; k < C16_BLK_TILE; k++)
+        band[k] = buffer.data() + k * row_bytes;
+    for (unsigned y = 0; y < bh; y++) {
+        FUZZ_CHECK(c16_sprite_fill_blk_band(s, (uint16_t)y, band) == 1 && c16_ERR == C16_ERR_NONE,
+                   "band %u of %ux%u refused, code %d", y, bw, bh, c16_ERR);
+        for (unsigned k = 0; k < C16_BLK_TILE; k++)
+            FUZZ_CHECK(memcmp(band[k], picture[y * C16_BLK_TILE + k], row_bytes) == 0,
+                       "band %u line %u differs from the join", y, k);
     }
     free_rows((void **)picture, bh * C16_BLK_TILE);
 }
