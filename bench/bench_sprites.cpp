@@ -424,6 +424,23 @@ void register_parts(const Workload &w)
         }
         c16_sprite_free(s);
     });
+    /* The loader's shape: the same rows a band at a time, through one
+     * buffer that stays in memory already touched. */
+    add("part/blk_bands/full", [pw](benchmark::State &st) {
+        C16Sprite *s = c16_sprite_new_from_file(pw->blk.c_str(), C16_FILE_BLK);
+        if (s == NULL || !c16_sprite_check_blk_tiles(s))
+            return fail(st, "c16_sprite_new_from_file");
+        const size_t row_bytes = (size_t)pw->tiles_x * C16_BLK_TILE * 3;
+        std::vector<uint8_t> buffer(row_bytes * C16_BLK_TILE);
+        uint8_t *band[C16_BLK_TILE];
+        for (int k = 0; k < C16_BLK_TILE; k++)
+            band[k] = buffer.data() + k * row_bytes;
+        for (auto _ : st)
+            for (int y = 0; y < pw->tiles_y; y++)
+                if (!c16_sprite_fill_blk_band(s, (uint16_t)y, band))
+                    return fail(st, "c16_sprite_fill_blk_band");
+        c16_sprite_free(s);
+    });
     add("part/blk_tiles_from_rgb/full", [pw](benchmark::State &st) {
         for (auto _ : st) {
             C16Sprite *s = lib_blk_sprite(*pw);
