@@ -251,6 +251,25 @@ void add(const std::string &name, Body body)
         ->UseRealTime();
 }
 
+/* A save benchmark: save(out) writes the file; with fresh, out is removed
+ * before each round, outside the timing. */
+void add_save(const std::string &name, const std::string &out, bool fresh, double pixels,
+              std::function<bool(const std::string &)> save)
+{
+    add(name, [out, fresh, pixels, save](benchmark::State &st) {
+        for (auto _ : st) {
+            if (fresh) {
+                st.PauseTiming();
+                unlink(out.c_str());
+                st.ResumeTiming();
+            }
+            if (!save(out))
+                return fail(st, "save");
+        }
+        set_pixels(st, pixels);
+    });
+}
+
 void register_kernels(const Workload &w)
 {
     const size_t n = (size_t)w.tiles_x * w.tiles_y * C16_BLK_TILE * C16_BLK_TILE;
@@ -343,59 +362,54 @@ void register_workload(const Workload &w, const char *size)
             });
     }
 
-    /* Saving: RGB rows to a file. */
+    /* Saving: RGB rows to a file.  Each round saves a new file, as a batch
+     * export into a fresh folder does (the file of the round before is
+     * removed outside the timing); the "replace" figures save over it
+     * instead, which the library syncs to the disk before the rename. */
     const std::string tag = size;
-    add("ceiling/blk_save" + sz, [pw, tag](benchmark::State &st) {
-        const std::string out = out_path(("ceiling-" + tag + ".blk").c_str());
-        for (auto _ : st) {
-            size_t n;
-            uint8_t *bytes = encode_blk(pw->picture, pw->tiles_x, pw->tiles_y, &n);
-            const bool ok = write_whole(out.c_str(), bytes, n);
-            free(bytes);
-            if (!ok)
-                return fail(st, "write_whole");
-        }
-        set_pixels(st, blk_pixels(*pw));
-    });
-    add("library/blk_save" + sz, [pw, tag](benchmark::State &st) {
-        const std::string out = out_path(("library-" + tag + ".blk").c_str());
-        for (auto _ : st) {
-            C16Sprite *s = lib_blk_sprite(*pw);
-            const bool ok = lib_write(s, out);
-            c16_sprite_free(s);
-            if (!ok)
-                return fail(st, "c16_sprite_write_to_file");
-        }
-        set_pixels(st, blk_pixels(*pw));
-    });
+    const double blk_px = blk_pixels(w), frame_px = frame_pixels(w);
+    add_save("ceiling/blk_save" + sz, out_path(("ceiling-" + tag + ".blk").c_str()), true, blk_px,
+             [pw](const std::string &out) {
+                 size_t n;
+                 uint8_t *bytes = encode_blk(pw->picture, pw->tiles_x, pw->tiles_y, &n);
+                 const bool ok = write_whole(out.c_str(), bytes, n);
+                 free(bytes);
+                 return ok;
+             });
+    for (bool fresh : {true, false}) {
+        add_save(std::string("library/blk_") + (fresh ? "save" : "replace") + sz,
+                 out_path(("library-" + tag + ".blk").c_str()), fresh, blk_px,
+                 [pw](const std::string &out) {
+                     C16Sprite *s = lib_blk_sprite(*pw);
+                     const bool ok = lib_write(s, out);
+                     c16_sprite_free(s);
+                     return ok;
+                 });
+    }
     for (const auto &k : kinds) {
         const bool runs = k.runs;
         const C16FileType type = k.type;
         const std::string ext = std::string(".") + k.name;
-        add(std::string("ceiling/") + k.name + "_save" + sz, [pw, tag, runs, ext](benchmark::State &st) {
-            const std::string out = out_path(("ceiling-" + tag + ext).c_str());
-            for (auto _ : st) {
-                size_t n;
-                uint8_t *bytes = encode_frames(pw->frames.data(), (int)pw->frames.size(), FRAME_W,
-                                               FRAME_H, runs, &n);
-                const bool ok = write_whole(out.c_str(), bytes, n);
-                free(bytes);
-                if (!ok)
-                    return fail(st, "write_whole");
-            }
-            set_pixels(st, frame_pixels(*pw));
-        });
-        add(std::string("library/") + k.name + "_save" + sz, [pw, tag, type, ext](benchmark::State &st) {
-            const std::string out = out_path(("library-" + tag + ext).c_str());
-            for (auto _ : st) {
-                C16Sprite *s = lib_frames_sprite(*pw, type);
-                const bool ok = lib_write(s, out);
-                c16_sprite_free(s);
-                if (!ok)
-                    return fail(st, "c16_sprite_write_to_file");
-            }
-            set_pixels(st, frame_pixels(*pw));
-        });
+        add_save(std::string("ceiling/") + k.name + "_save" + sz,
+                 out_path(("ceiling-" + tag + ext).c_str()), true, frame_px,
+                 [pw, runs](const std::string &out) {
+                     size_t n;
+                     uint8_t *bytes = encode_frames(pw->frames.data(), (int)pw->frames.size(),
+                                                    FRAME_W, FRAME_H, runs, &n);
+                     const bool ok = write_whole(out.c_str(), bytes, n);
+                     free(bytes);
+                     return ok;
+                 });
+        for (bool fresh : {true, false}) {
+            add_save(std::string("library/") + k.name + (fresh ? "_save" : "_replace") + sz,
+                     out_path(("library-" + tag + ext).c_str()), fresh, frame_px,
+                     [pw, type](const std::string &out) {
+                         C16Sprite *s = lib_frames_sprite(*pw, type);
+                         const bool ok = lib_write(s, out);
+                         c16_sprite_free(s);
+                         return ok;
+                     });
+        }
     }
 }
 
@@ -505,8 +519,21 @@ void summary(const Collector &c)
         printf("%-22s %10.2f %10.2f %7.2f   %10.2f %10.2f %7.2f\n", p, v[0], v[1],
                v[1] > 0 ? v[0] / v[1] : 0.0, v[2], v[3], v[3] > 0 ? v[2] / v[3] : 0.0);
     }
-    printf("\nThe same in CPU time (a save waits for the disk: it syncs the new file before\n"
-           "renaming it over the old one; the ceiling only writes)\n");
+    /* Replacing a file: the library syncs the new one before renaming it
+     * over the old; the ceiling still writes a new file. */
+    const char *replaces[][2] = {
+        {"blk_replace", "blk_save"}, {"c16_replace", "c16_save"}, {"s16_replace", "s16_save"}};
+    for (const auto &r : replaces) {
+        double v[4];
+        int i = 0;
+        for (const Size &s : sizes) {
+            v[i++] = get(c, std::string("library/") + r[0] + "/" + s.name);
+            v[i++] = get(c, std::string("ceiling/") + r[1] + "/" + s.name);
+        }
+        printf("%-22s %10.2f %10.2f %7.2f   %10.2f %10.2f %7.2f\n", r[0], v[0], v[1],
+               v[1] > 0 ? v[0] / v[1] : 0.0, v[2], v[3], v[3] > 0 ? v[2] / v[3] : 0.0);
+    }
+    printf("\nThe same in CPU time (a replacing save also waits for the disk)\n");
     for (const char *p : pairs) {
         double v[4];
         int i = 0;

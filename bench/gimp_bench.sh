@@ -176,7 +176,7 @@ EOF
 done
 run_gimp >/dev/null 2>&1
 
-entry_points='c16_sprite_new_from_file|c16_sprite_get_blk_image|c16_image_get_lines_as_rgba|c16_image_new_with_rgb|c16_sprite_compute_headers|c16_sprite_write_to_file'
+entry_points='c16_sprite_new_from_file|c16_sprite_get_blk_image|c16_sprite_check_blk_tiles|c16_sprite_fill_blk_band|c16_image_get_lines_as_rgba|c16_image_new_with_rgb|c16_sprite_compute_headers|c16_sprite_write_to_file'
 printf '%-10s %14s %14s   %s\n' call "plug-in Ir" "library Ir" "Ir/pixel (plug-in)"
 for job in "open-blk:$(open_script "$bg.blk"):15204352" \
             "save-blk:$(save_script "$bg.blk" "$out/cg.blk"):15204352" \
