@@ -3,6 +3,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "check.h"
 #include "general.h"
 #include "words.h"
@@ -13,19 +17,30 @@ static inline uint16_t rgb_word(const uint8_t *rgb)
     return (uint16_t)(((rgb[0] & 0xF8) << 8) | ((rgb[1] & 0xFC) << 3) | (rgb[2] >> 3));
 }
 
-/* Most lines of a background are one long colour run, so four words are
- * tested at once: (v - 0x0001...) & ~v & 0x8000... is non-zero exactly when
- * one of the four 16-bit lanes of v is 0. */
+/* Most lines of a background are one long colour run, so many words are
+ * tested at once: eight to a compare where SSE2 is there (every x86-64),
+ * else four in a 64-bit word, where (v - 0x0001...) & ~v & 0x8000... is
+ * non-zero exactly when one of the four 16-bit lanes of v is 0. */
 size_t c16_words_colour_length(const uint16_t *p, size_t n)
 {
-    const uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
     size_t len = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; len + 8 <= n; len += 8) {
+        __m128i v = _mm_loadu_si128((const __m128i *)(const void *)(p + len));
+        int zeros = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
+        if (zeros != 0)
+            return len + (size_t)(__builtin_ctz((unsigned)zeros) >> 1);
+    }
+#else
+    const uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
     for (; len + 4 <= n; len += 4) {
         uint64_t v;
         memcpy(&v, p + len, sizeof v);
         if (((v - ones) & ~v & highs) != 0)
             break;
     }
+#endif
     while (len < n && p[len] != 0)
         len++;
     return len;

@@ -136,6 +136,26 @@ TEST(RunNewFromPixels, CutsTheLongestRunAndCopiesItsWords)
     c16_run_free(limited);
 }
 
+/* The colour run stops at the first 0 word wherever it lies: every stop
+ * position within and after the words tested together, at every start. */
+TEST(RunNewFromPixels, StopsAtTheFirstZeroWordAnywhere)
+{
+    std::vector<uint16_t> words(64);
+    for (unsigned n = 1; n <= 40; n++) {
+        for (unsigned zero = 1; zero <= n; zero++) {
+            for (unsigned i = 0; i < words.size(); i++)
+                words[i] = (uint16_t)(0x8000 | (i + 1));
+            if (zero < n)
+                words[zero] = 0;
+            C16Run *run = c16_run_new_from_pixels(words.data(), (uint16_t)n);
+            ASSERT_NE(run, nullptr);
+            ASSERT_EQ(run->length, zero) << "n " << n << ", zero at " << zero;
+            ASSERT_EQ(run->pixels[zero - 1], (uint16_t)(0x8000 | zero));
+            c16_run_free(run);
+        }
+    }
+}
+
 TEST(RunNew, LongerRunsThanATagHoldsAreKept)
 {
     std::vector<uint16_t> words(40000, 0x0841);
