@@ -43,13 +43,19 @@ static uint16_t tile_word(unsigned i)
     return (uint16_t)(0x0841 * (i + 1));
 }
 
-TEST(BlkImage, TilesGoColumnByColumn)
+/* 2 across, 3 down, each tile in its own colour: image x * 3 + y is tile
+ * (x, y).  The tiles are left in tiles, owned by the sprite. */
+static C16Sprite *grid_2x3(std::vector<C16Image *> &tiles)
 {
-    /* 2 across, 3 down: image x * 3 + y is tile (x, y). */
-    std::vector<C16Image *> tiles;
     for (unsigned i = 0; i < 6; i++)
         tiles.push_back(tile_of(tile_word(i)));
-    C16Sprite *sprite = background(2, 3, tiles);
+    return background(2, 3, tiles);
+}
+
+TEST(BlkImage, TilesGoColumnByColumn)
+{
+    std::vector<C16Image *> tiles;
+    C16Sprite *sprite = grid_2x3(tiles);
     uint8_t **rows = c16_sprite_get_blk_image(sprite);
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(c16_ERR, C16_ERR_NONE);
@@ -118,9 +124,7 @@ TEST(BlkImage, ReadFromFile)
 TEST(BlkImage, BandsMatchTheJoin)
 {
     std::vector<C16Image *> tiles;
-    for (unsigned i = 0; i < 6; i++)
-        tiles.push_back(tile_of(tile_word(i)));
-    C16Sprite *sprite = background(2, 3, tiles);
+    C16Sprite *sprite = grid_2x3(tiles);
     uint8_t **whole = c16_sprite_get_blk_image(sprite);
     ASSERT_NE(whole, nullptr);
     ASSERT_EQ(c16_sprite_check_blk_tiles(sprite), 1);
