@@ -69,6 +69,25 @@ e2e_log_lacks() {
   fi
 }
 
+# e2e_section TAG: the part of GIMP's log between the marker of case TAG
+# (a "case TAG" message from the script) and the next case's marker.
+e2e_section() {
+  awk -v start="script-fu-Warning: case $1" '
+    $0 == start { on = 1; next }
+    on && /^script-fu-Warning: case / { exit }
+    on { print }' "$E2E_LOG"
+}
+
+# e2e_refused TAG PROCEDURE MESSAGE: case TAG's section shows PROCEDURE's
+# calling error with MESSAGE, the line GIMP shows as the reason.
+e2e_refused() {
+  local text
+  text=$(e2e_section "$1")
+  grep -qxF "GIMP-Error: Calling error for procedure '$2':" <<<"$text" ||
+    e2e_fail "$1: no calling error for $2"
+  grep -qxF -- "$3" <<<"$text" || { e2e_fail "$1: no message: $3"; echo "$text"; }
+}
+
 # e2e_same_text EXPECTED ACTUAL (paths under the run folder and the test's).
 e2e_same_text() {
   if [ ! -f "$E2E_DIR/$2" ]; then

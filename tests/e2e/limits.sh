@@ -19,18 +19,9 @@ reloaded s16 40000 2 200 100 48 255 200 100 48 255 0 0 0 0 0 0 0 0
 images 0
 REPORT
 diff -u "$E2E_DIR/expected.txt" "$E2E_DIR/out/limits_report.txt" || e2e_fail "limits report differs"
-section() {
-  awk -v start="script-fu-Warning: case $1" '
-    $0 == start { on = 1; next }
-    on && /^script-fu-Warning: case / { exit }
-    on { print }' "$E2E_LOG"
-}
 while IFS='|' read -r tag procedure message; do
   message=${message//@OUT@/$E2E_DIR/out}
-  text=$(section "$tag")
-  grep -qxF "GIMP-Error: Calling error for procedure '$procedure':" <<<"$text" ||
-    e2e_fail "$tag: no calling error for $procedure"
-  grep -qxF -- "$message" <<<"$text" || { e2e_fail "$tag: no message: $message"; echo "$text"; }
+  e2e_refused "$tag" "$procedure" "$message"
   [ ! -e "$E2E_DIR/out/$tag.out" ] || e2e_fail "$tag: a file was written"
 done <<'CASES'
 wide|file-c16-save|A layer of 65536 x 2 pixels is too large: sprite frames are at most 65535 x 65535
