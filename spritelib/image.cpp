@@ -349,10 +349,11 @@ static uint8_t **runs_to_rows(C16Image *self, const char *func)
     return lines;
 }
 
-int c16_image_fill_rgb(C16Image *self, uint8_t *const *rows, size_t offset)
+/* Every line of self into rows the caller holds, at rows[i] + offset; func
+ * is the operation its lines name. */
+template <int BPP>
+static int runs_into_rows(C16Image *self, uint8_t *const *rows, size_t offset, const char *func)
 {
-    static const char func[] = "c16_image_get_lines_as_rgb";
-    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
     uint16_t width = c16_image_get_width(self);
     if (c16_ERR != C16_ERR_NONE)
         return 0;
@@ -360,10 +361,31 @@ int c16_image_fill_rgb(C16Image *self, uint8_t *const *rows, size_t offset)
     if (c16_ERR != C16_ERR_NONE)
         return 0;
     for (uint32_t i = 0; i < height; i++)
-        if (!line_to_row<3>(self, (uint16_t)i, rows[i] + offset, width, func))
+        if (!line_to_row<BPP>(self, (uint16_t)i, rows[i] + offset, width, func))
             return 0;
     c16_ERR = C16_ERR_NONE;
     return 1;
+}
+
+int c16_image_fill_rgb(C16Image *self, uint8_t *const *rows, size_t offset)
+{
+    static const char func[] = "c16_image_get_lines_as_rgb";
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
+    return runs_into_rows<3>(self, rows, offset, func);
+}
+
+int c16_image_fill_lines_as_rgb(C16Image *self, uint8_t *const *rows)
+{
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
+    c16_return_val_if_fail(rows != NULL, C16_ERR_NULL_ARG, 0);
+    return runs_into_rows<3>(self, rows, 0, __func__);
+}
+
+int c16_image_fill_lines_as_rgba(C16Image *self, uint8_t *const *rows)
+{
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
+    c16_return_val_if_fail(rows != NULL, C16_ERR_NULL_ARG, 0);
+    return runs_into_rows<4>(self, rows, 0, __func__);
 }
 
 uint8_t **c16_image_get_lines_as_rgb(C16Image *self)

@@ -56,6 +56,11 @@ uint8_t **c16_image_get_lines_as_rgb(C16Image *self);
 uint8_t **c16_image_get_lines_as_rgba(C16Image *self);
 uint16_t **c16_image_get_lines_as_pixels(C16Image *self);
 
+/* The RGB or RGBA rows into height rows the caller holds, each at least 3 or
+ * 4 * width bytes: no allocation.  1 on success, 0 with c16_ERR set. */
+int c16_image_fill_lines_as_rgb(C16Image *self, uint8_t *const *rows);
+int c16_image_fill_lines_as_rgba(C16Image *self, uint8_t *const *rows);
+
 /* Rebuild the runs from height rows of the current width; the rows are only
  * read.  The previous lines are not released. */
 void c16_image_set_lines_as_rgb(C16Image *self, uint8_t **rgb);

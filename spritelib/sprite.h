@@ -24,6 +24,7 @@
 #ifndef SPRITELIB_SPRITE_H
 #define SPRITELIB_SPRITE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "header.h"
@@ -64,6 +65,10 @@ C16Sprite *c16_sprite_new_with_data(uint32_t flags, uint16_t count, C16FileType 
 /* Reads a file of the given kind; NULL on failure (c16_ERR: C16_ERR_IO when it
  * cannot be opened, C16_ERR_GENERAL otherwise).  Caller frees the sprite. */
 C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type);
+/* The same from size bytes the caller holds, of which nothing past the last
+ * is read; the same lines and codes, except that there is no file to open
+ * (NULL data with a size above 0: C16_ERR_NULL_ARG).  Caller frees. */
+C16Sprite *c16_sprite_new_from_memory(const void *data, size_t size, C16FileType type);
 /* Releases every header and image, both arrays and the record; NULL does
  * nothing. */
 void c16_sprite_free(C16Sprite *self);
@@ -94,9 +99,9 @@ void c16_sprite_set_image_nth(C16Sprite *self, uint16_t index, C16Image *image);
 
 /* Makes the headers (when absent) and sets every offset the file will carry. */
 void c16_sprite_compute_headers(C16Sprite *self);
-/* Writes the file; 1 on success, 0 on failure (c16_ERR C16_ERR_GENERAL).
- * Never leaves a half-written file: writes a temporary file beside fname and
- * renames it over fname only when everything was written. */
+/* Writes the file; 1 on success, 0 on failure (c16_ERR C16_ERR_GENERAL, and
+ * errno set when the system refused).  Goes out through an output
+ * (output.h): never a half-written file, the old one kept on failure. */
 int c16_sprite_write_to_file(C16Sprite *self, const char *fname);
 
 /* The joined background: blk_height * 128 RGB rows of blk_width * 384 bytes.

@@ -25,7 +25,8 @@
  * `left` is what the file still holds, so a step can refuse a length the
  * rest of the file cannot hold before it allocates room for it. */
 typedef struct C16Input {
-    FILE *stream;
+    FILE *stream;         /* NULL when reading from memory */
+    const uint8_t *mem;   /* the bytes not yet read, when reading from memory */
     uint64_t left; /* UINT64_MAX when the size is unknown (not a regular file) */
     size_t pos;
     size_t len;
@@ -36,11 +37,22 @@ static void input_init(C16Input *in, FILE *stream)
 {
     struct stat st;
     in->stream = stream;
+    in->mem = NULL;
     in->pos = 0;
     in->len = 0;
     in->left = UINT64_MAX;
     if (fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
         in->left = (uint64_t)st.st_size;
+}
+
+/* Bytes held by the caller: the size is known, and nothing past it is read. */
+static void input_init_memory(C16Input *in, const uint8_t *data, size_t size)
+{
+    in->stream = NULL;
+    in->mem = data;
+    in->pos = 0;
+    in->len = 0;
+    in->left = size;
 }
 
 /* Reads nmemb items of size bytes; returns the number of complete items,
@@ -51,6 +63,14 @@ static int input_fill_and_read(C16Input *in, void *dst, size_t size, size_t nmem
     size_t want = size * nmemb;
     size_t got = 0;
 
+    if (in->stream == NULL) {
+        got = in->left < want ? (size_t)in->left : want;
+        if (got > 0)
+            memcpy(out, in->mem, got);
+        in->mem += got;
+        in->left -= got;
+        return size == 0 ? 0 : (int)(got / size);
+    }
     while (got < want) {
         if (in->pos == in->len) {
             size_t rest = want - got;
@@ -524,6 +544,52 @@ fail:
     free(runs);
 }
 
+/* The reading steps on an open input, and the one line that sums up a
+ * failure of theirs; the sprite on success, NULL with C16_ERR_GENERAL. */
+static C16Sprite *read_sprite(C16Sprite *sprite, C16Input *in, C16FileType type)
+{
+    int32_t code;
+
+    c16_sprite_read_preamble_from_file(sprite, in, type);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail;
+    c16_sprite_read_headers_from_file(sprite, in, type);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail;
+    c16_sprite_prepare_reading_images(sprite);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail;
+    c16_sprite_read_images_from_file(sprite, in, type);
+    if (c16_ERR != C16_ERR_NONE)
+        goto fail;
+    c16_ERR = C16_ERR_NONE;
+    return sprite;
+
+fail:
+    code = c16_ERR;
+    switch (code) {
+    case C16_ERR_GENERAL:
+    case C16_ERR_NULL_ARG:
+    case C16_ERR_EMPTY:
+    case C16_ERR_RANGE:
+        /* The failing check has said all there is to say. */
+        break;
+    case C16_ERR_IO:
+        c16_log(C16_LOG_CRITICAL, "%s", "Could read from file without errors!");
+        break;
+    case C16_ERR_BAD_FILE:
+    case C16_ERR_BAD_CONTROL:
+        /* A bad terminator word is one more way of not being a sprite file. */
+        c16_log(C16_LOG_CRITICAL, "%s", "The input file doesn't seem to be a valid sprite file!");
+        break;
+    default:
+        c16_assert_not_reached();
+    }
+    c16_sprite_free(sprite);
+    c16_ERR = C16_ERR_GENERAL;
+    return NULL;
+}
+
 C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type)
 {
     C16Sprite *sprite = NULL;
@@ -546,54 +612,36 @@ C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type)
     in = (C16Input *)malloc(sizeof *in);
     c16_assert(in != NULL);
     input_init(in, fp);
-
-    c16_sprite_read_preamble_from_file(sprite, in, type);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
-    c16_sprite_read_headers_from_file(sprite, in, type);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
-    c16_sprite_prepare_reading_images(sprite);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
-    c16_sprite_read_images_from_file(sprite, in, type);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
-
+    sprite = read_sprite(sprite, in, type);
     free(in);
     fclose(fp);
-    c16_ERR = C16_ERR_NONE;
     return sprite;
-
-fail:
-    code = c16_ERR;
-    free(in);
-    fclose(fp);
-    switch (code) {
-    case C16_ERR_GENERAL:
-    case C16_ERR_NULL_ARG:
-    case C16_ERR_EMPTY:
-    case C16_ERR_RANGE:
-        /* The failing check has said all there is to say. */
-        break;
-    case C16_ERR_IO:
-        c16_log(C16_LOG_CRITICAL, "%s", "Could read from file without errors!");
-        break;
-    case C16_ERR_BAD_FILE:
-    case C16_ERR_BAD_CONTROL:
-        /* A bad terminator word is one more way of not being a sprite file. */
-        c16_log(C16_LOG_CRITICAL, "%s", "The input file doesn't seem to be a valid sprite file!");
-        break;
-    default:
-        c16_assert_not_reached();
-    }
-    c16_sprite_free(sprite);
-    c16_ERR = C16_ERR_GENERAL;
-    return NULL;
 
 fail_open:
     code = c16_ERR;
     c16_sprite_free(sprite);
     c16_ERR = code;
     return NULL;
+}
+
+C16Sprite *c16_sprite_new_from_memory(const void *data, size_t size, C16FileType type)
+{
+    c16_return_val_if_fail(data != NULL || size == 0, C16_ERR_NULL_ARG, NULL);
+
+    C16Sprite *sprite = c16_sprite_new();
+    if (c16_ERR != C16_ERR_NONE)
+        return NULL;
+    c16_sprite_set_type(sprite, type);
+    if (c16_ERR != C16_ERR_NONE) {
+        int32_t code = c16_ERR;
+        c16_sprite_free(sprite);
+        c16_ERR = code;
+        return NULL;
+    }
+    C16Input *in = (C16Input *)malloc(sizeof *in);
+    c16_assert(in != NULL);
+    input_init_memory(in, (const uint8_t *)data, size);
+    sprite = read_sprite(sprite, in, type);
+    free(in);
+    return sprite;
 }

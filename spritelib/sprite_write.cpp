@@ -1,9 +1,9 @@
 /* Header offsets and writing C16, S16 and BLK files.
  *
- * A save never destroys the file it replaces: the sprite goes to a new
- * temporary file in the target's directory, which is renamed over the target
- * only once every write, the flush and the close have succeeded.  Any write
- * failure (disk full, file size limit) is an ordinary failure: result 0.
+ * A save never destroys the file it replaces: the file goes out through an
+ * output (output.h), which puts it in place only once every write, the
+ * flush and the close have succeeded.  Any write failure (disk full, file
+ * size limit) is an ordinary failure: result 0, errno telling why.
  */
 #include "sprite.h"
 
@@ -18,6 +18,7 @@
 #include "check.h"
 #include "image_fill.h"
 #include "layout.h"
+#include "output.h"
 
 /* Number of tags a run of len pixels is written as: a tag holds at most
  * C16_RUN_MAX pixels, so longer runs are split.  The header offsets and the
@@ -264,126 +265,9 @@ static void c16_sprite_write_image_to_file(C16Image *image, FILE *fp)
     c16_ERR = C16_ERR_NONE;
 }
 
-/* Follows symbolic links from fname to the file they name, so that saving
- * through a link replaces the link's target and keeps the link.  Returns a
- * new string (the name itself when it is no link), or NULL for a loop. */
-static char *resolve_links(const char *fname)
-{
-    char *path = strdup(fname);
-    c16_assert(path != NULL);
-    for (int hops = 0; hops < 40; hops++) {
-        struct stat st;
-        if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        size_t cap = st.st_size > 0 ? (size_t)st.st_size + 1 : 4096;
-        char *link = (char *)malloc(cap);
-        c16_assert(link != NULL);
-        ssize_t len = readlink(path, link, cap);
-        if (len < 0 || (size_t)len >= cap) {
-            free(link);
-            free(path);
-            return NULL;
-        }
-        link[len] = '\0';
-        const char *slash = strrchr(path, '/');
-        if (link[0] == '/' || slash == NULL) {
-            free(path);
-            path = link;
-            continue;
-        }
-        size_t dir = (size_t)(slash - path) + 1;
-        char *joined = (char *)malloc(dir + (size_t)len + 1);
-        c16_assert(joined != NULL);
-        memcpy(joined, path, dir);
-        memcpy(joined + dir, link, (size_t)len + 1);
-        free(link);
-        free(path);
-        path = joined;
-    }
-    free(path);
-    return NULL;
-}
-
-/* Opens where the sprite is written: a new temporary file beside target
- * (*tmpname set, with the permission bits the target has or a new file would
- * get), or the target itself when it exists and is not a regular file (a
- * device or pipe: there is no previous content to keep).  *replaces tells
- * whether the temporary file is to take the place of an existing file. */
-static FILE *open_output(const char *target, char **tmpname, bool *replaces)
-{
-    struct stat st;
-    bool exists = stat(target, &st) == 0;
-
-    *tmpname = NULL;
-    *replaces = exists && S_ISREG(st.st_mode);
-    if (exists && !S_ISREG(st.st_mode))
-        return fopen(target, "wb");
-    /* Renaming would replace a file we may not write to: refuse as opening
-     * it for writing would. */
-    if (exists && access(target, W_OK) != 0)
-        return NULL;
-
-    const char *slash = strrchr(target, '/');
-    size_t dir = slash != NULL ? (size_t)(slash - target) + 1 : 0;
-    const char *base = target + dir;
-    /* The temporary name must fit where the target's name fits. */
-    size_t base_len = strlen(base) > 200 ? 200 : strlen(base);
-    size_t size = dir + 1 + base_len + sizeof ".XXXXXX";
-    char *name = (char *)malloc(size);
-    c16_assert(name != NULL);
-    snprintf(name, size, "%.*s.%.*s.XXXXXX", (int)dir, target, (int)base_len, base);
-
-    int fd = mkstemp(name);
-    if (fd < 0) {
-        free(name);
-        return NULL;
-    }
-    mode_t mode;
-    if (exists) {
-        /* Keep the owner where we may (root saving a user's file); when we
-         * may not, the file is ours, as after any save through rename. */
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-            /* not fatal */
-        }
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    FILE *fp = NULL;
-    if (fchmod(fd, mode) == 0)
-        fp = fdopen(fd, "wb");
-    if (fp == NULL) {
-        close(fd);
-        unlink(name);
-        free(name);
-        return NULL;
-    }
-    setvbuf(fp, NULL, _IOFBF, 1 << 16);
-    *tmpname = name;
-    return fp;
-}
-
-/* Flushes, puts the data on the disk when it is a temporary file about to
- * replace another, and closes; 0 when all of it succeeded.  A new file is
- * not synced: a crash can then lose only the new file, never older data,
- * and saving a batch of new files need not wait for the disk each time. */
-static int close_output(FILE *fp, bool durable)
-{
-    int failed = fflush(fp) != 0;
-    if (!failed && durable && fsync(fileno(fp)) != 0 && errno != EINVAL)
-        failed = 1;
-    if (fclose(fp) != 0)
-        failed = 1;
-    return failed ? -1 : 0;
-}
-
 int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
 {
-    char *target = NULL;
-    bool replaces = false;
-    char *tmpname = NULL;
+    C16Output *out = NULL;
     FILE *fp = NULL;
     int n = 0;
     int closed;
@@ -422,9 +306,9 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
         c16_return_val_if_fail(c16_header_get_offsets(header) != NULL, C16_ERR_GENERAL, 0);
     }
 
-    target = resolve_links(fname);
-    if (target != NULL)
-        fp = open_output(target, &tmpname, &replaces);
+    out = c16_output_open(fname);
+    if (out != NULL)
+        fp = c16_output_get_stream(out);
     c16_goto_if_fail(fp != NULL, C16_ERR_GENERAL, fail);
 
     n = put32(fp, flags);
@@ -487,25 +371,18 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
         }
     }
 
-    closed = close_output(fp, tmpname != NULL && replaces);
+    closed = c16_output_close(out);
     fp = NULL;
     c16_goto_if_fail_text(closed == 0, "fclose(fp) == 0", C16_ERR_GENERAL, fail);
-    if (tmpname != NULL) {
-        renamed = rename(tmpname, target);
-        c16_goto_if_fail_text(renamed == 0, "rename(tmpname, fname) == 0", C16_ERR_GENERAL, fail);
-    }
+    renamed = c16_output_commit(out);
+    out = NULL;
+    c16_goto_if_fail_text(renamed == 0, "rename(tmpname, fname) == 0", C16_ERR_GENERAL, fail);
 
-    free(tmpname);
-    free(target);
     c16_ERR = C16_ERR_NONE;
     return 1;
 
 fail:
-    if (fp != NULL)
-        fclose(fp);
-    if (tmpname != NULL)
-        unlink(tmpname);
-    free(tmpname);
-    free(target);
+    /* The reason of the failure stays in errno for the caller. */
+    c16_output_abandon(out);
     return 0;
 }
