@@ -9,6 +9,7 @@
 int32_t c16_ERR = 0;
 
 static char last_message[512];
+static int quiet;
 
 static const char *const log_prefixes[] = {
     "** MESSAGE ** ",
@@ -19,8 +20,6 @@ static const char *const log_prefixes[] = {
 
 void c16_log(unsigned int level, const char *format, ...)
 {
-    if (level <= C16_LOG_ERROR)
-        fputs(log_prefixes[level], stderr);
     va_list ap;
     va_start(ap, format);
     if (level >= C16_LOG_WARNING && level <= C16_LOG_ERROR) {
@@ -29,9 +28,19 @@ void c16_log(unsigned int level, const char *format, ...)
         vsnprintf(last_message, sizeof last_message, format, copy);
         va_end(copy);
     }
-    vfprintf(stderr, format, ap);
+    /* A fatal line is written even when quiet: the process ends after it. */
+    if (!quiet || level == C16_LOG_ERROR) {
+        if (level <= C16_LOG_ERROR)
+            fputs(log_prefixes[level], stderr);
+        vfprintf(stderr, format, ap);
+        fputc('\n', stderr);
+    }
     va_end(ap);
-    fputc('\n', stderr);
+}
+
+void c16_log_set_quiet(int on)
+{
+    quiet = on;
 }
 
 const char *c16_last_message(void)
