@@ -46,6 +46,29 @@ enum {
 /* Size of a BLK tile's side in pixels. */
 enum { C16_BLK_TILE = 128 };
 
+/* Bits of the flags word. */
+enum {
+    C16_FLAG_565 = 1u,  /* pixel words are 5-6-5 (clear: 5-5-5) */
+    C16_FLAG_RUNS = 2u  /* lines are stored as runs (C16) */
+};
+/* The flags words the savers write: 5-6-5 words, and runs for C16. */
+enum {
+    C16_FLAGS_C16 = C16_FLAG_565 | C16_FLAG_RUNS,
+    C16_FLAGS_S16 = C16_FLAG_565,
+    C16_FLAGS_BLK = C16_FLAG_565
+};
+
+/* The largest value of a 16-bit field: a width, a height, an image count,
+ * tiles across or down, and so the most tiles a background holds. */
+enum { C16_MAX_U16_FIELD = 0xFFFF };
+/* The largest offset a 32-bit field holds: every image's data must start
+ * within it. */
+#define C16_MAX_OFFSET UINT32_C(0xFFFFFFFF)
+
+/* The darkest 5-6-5 word that is not transparent (the lowest green step);
+ * what black becomes where it must stay visible. */
+enum { C16_DARKEST_WORD = 0x0020 };
+
 typedef struct C16Sprite {
     uint32_t flags;
     uint16_t count;

@@ -21,14 +21,14 @@ static uint16_t word_555_to_565(uint16_t w)
     uint16_t blue = (uint16_t)(w & 0x1F);
     uint16_t out = (uint16_t)((red << 11) | (green << 6) | blue);
     if (out == 0 && w != 0)
-        out = 0x0020;
+        out = C16_DARKEST_WORD;
     return out;
 }
 
 void c16_sprite_convert_555_to_565(C16Sprite *self)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    if ((self->flags & 1u) != 0) {
+    if ((self->flags & C16_FLAG_565) != 0) {
         c16_ERR = C16_ERR_NONE;
         return;
     }

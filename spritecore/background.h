@@ -1,0 +1,47 @@
+/* BLK backgrounds: the picture a band of 128 rows at a time, both ways, so
+ * that memory stays at one band whatever the background's size. */
+#ifndef SPRITECORE_BACKGROUND_H
+#define SPRITECORE_BACKGROUND_H
+
+#include <cstdint>
+#include <string>
+
+#include "sprite.h"
+
+/* Number of bands of 128 rows. */
+uint32_t background_bands(const C16Sprite *sprite);
+
+/* Writes picture rows band * 128 .. band * 128 + 127 as RGB into rows[0] to
+ * rows[127], each 3 * width bytes, which the caller holds.  The sprite comes
+ * from sprite_open, which has checked its tiles.  false with *reason set. */
+bool background_band_to_rgb(C16Sprite *sprite, uint32_t band, uint8_t *const *rows,
+                            std::string *reason);
+
+/* A picture being cut into tiles.  Made for the picture's width and
+ * height; takes its rows band by band, top first; then gives the sprite. */
+struct BackgroundCut;
+
+/* Checks the size against the format (what, in the reason, is what the
+ * front-end saves from: "drawable", "picture").  NULL with *reason set. */
+BackgroundCut *background_cut_new(uint32_t width, uint32_t height, const char *what,
+                                  std::string *reason);
+/* The next band: min(128, rows left) rows of width pixels, channels bytes
+ * each (1 grey, 3 RGB); the rows are only read.  Tiles are padded with black
+ * on the right and at the bottom, and go column by column: tile (x, y) is
+ * image x * down + y.  false with *reason set. */
+bool background_cut_add_band(BackgroundCut *cut, const uint8_t *const *rows, unsigned channels,
+                             std::string *reason);
+/* The BLK sprite (flags 1, the grid, every tile) once every band is in; NULL
+ * with *reason set.  Releases the cut in every case. */
+C16Sprite *background_cut_finish(BackgroundCut *cut, std::string *reason);
+void background_cut_free(BackgroundCut *cut);
+
+/* RGBA pixels flattened onto an opaque colour as GIMP flattens an image onto
+ * its background colour, n pixels from rgba into rgb. */
+struct Colour {
+    uint8_t r, g, b;
+};
+constexpr Colour GIMP_DEFAULT_BACKGROUND = {255, 255, 255};
+void rgba_flatten(const uint8_t *rgba, uint8_t *rgb, size_t n, Colour background);
+
+#endif

@@ -1,0 +1,76 @@
+/* C16 and S16 frames: to RGBA pixels for showing, and from the pixels of
+ * layers or pictures with the savers' rule. */
+#ifndef SPRITECORE_FRAMES_H
+#define SPRITECORE_FRAMES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "picture.h"
+#include "sprite.h"
+
+/* ---- loading ---- */
+
+/* The name a frame's layer gets: the file's base name without its last
+ * extension, "_", the frame's index ("walk.left.c16", 2: "walk.left_2"). */
+std::string frame_layer_name(const char *path, unsigned index);
+
+/* Frame index of the layer at position top_index from the top of a stack of
+ * count layers: frame 0 is the bottom layer. */
+inline unsigned frame_of_layer(unsigned count, unsigned top_index)
+{
+    return count - 1 - top_index;
+}
+
+/* The frame's pixels as RGBA (transparent pixels 0, 0, 0, 0; others alpha
+ * 255) into height rows of 4 * width bytes at dst, stride bytes apart.
+ * false with *reason set. */
+bool frame_to_rgba(C16Image *frame, uint8_t *dst, size_t stride, std::string *reason);
+
+/* ---- saving ---- */
+
+/* How pixels become sprite words.  The defaults are the savers' rule: a pixel
+ * with alpha 0 is transparent, any other alpha counts as opaque, and a colour
+ * so dark that its 5-6-5 word is 0 is transparent too, as the format stores
+ * the word 0 as transparent. */
+struct FrameOptions {
+    /* true: a visible colour whose word would be 0 is stored as the darkest
+     * word that is not transparent (C16_DARKEST_WORD) instead. */
+    bool black_visible = false;
+    /* Pixels with alpha below this become transparent (1..255). */
+    unsigned alpha_threshold = 1;
+};
+
+/* What the rule did to visible pixels, for warnings. */
+struct FrameStats {
+    uint64_t dark_made_transparent = 0;   /* opaque enough, but word 0 */
+    uint64_t faint_made_transparent = 0;  /* 0 < alpha < threshold */
+    uint64_t partial_made_opaque = 0;     /* threshold <= alpha < 255 */
+};
+
+/* One frame from height rows of width pixels, channels bytes each (1 grey,
+ * 2 grey and alpha, 3 RGB, 4 RGBA); the rows are only read.  Adds to *stats
+ * when given.  NULL with *reason set (a frame larger than the format holds
+ * among others). */
+C16Image *frame_from_rows(uint32_t width, uint32_t height, unsigned channels,
+                          const uint8_t *const *rows, const FrameOptions &options,
+                          FrameStats *stats, std::string *reason);
+/* The same from a picture. */
+C16Image *frame_from_picture(const Picture &picture, const FrameOptions &options,
+                             FrameStats *stats, std::string *reason);
+
+/* The limits a sprite's frames must keep, checked before anything is made;
+ * what, in the reason, is what the front-end saves from ("layer", "picture"). */
+bool frames_count_fits(uint64_t count, const char *what, std::string *reason);
+bool frame_size_fits(uint64_t width, uint64_t height, const char *what, std::string *reason);
+
+/* A C16 or S16 sprite of count frames (adopted: released in every case), with
+ * that kind's flags word.  NULL with *reason set. */
+C16Sprite *sprite_of_frames(C16FileType kind, C16Image **frames, uint32_t count,
+                            std::string *reason);
+
+/* Warnings for a saved file, "" when there is nothing to say. */
+std::string frame_stats_warning(const FrameStats &stats);
+
+#endif

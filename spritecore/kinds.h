@@ -1,0 +1,21 @@
+/* The three kinds of sprite file: names, extensions, the flags word each
+ * saver writes. */
+#ifndef SPRITECORE_KINDS_H
+#define SPRITECORE_KINDS_H
+
+#include <cstdint>
+
+#include "sprite.h"
+
+/* The kind a file name's extension names (.c16, .s16, .blk, any case), or
+ * C16_FILE_INVALID. */
+C16FileType kind_from_name(const char *path);
+/* "C16", "S16", "BLK", or "unknown". */
+const char *kind_label(C16FileType kind);
+/* "c16", "s16", "blk", or "". */
+const char *kind_extension(C16FileType kind);
+/* The flags word a saved file of this kind carries: 5-6-5 words, and lines
+ * stored as runs for C16. */
+uint32_t kind_save_flags(C16FileType kind);
+
+#endif

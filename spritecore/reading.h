@@ -1,0 +1,35 @@
+/* Opening sprite files for every front-end: one place that turns the
+ * library's failures into the plain reasons users see.
+ *
+ * Reasons name the file as it was given ('walk.c16'); a front-end that has
+ * no name to give (an image loader fed bytes) passes NULL and gets the same
+ * reasons about "the file". */
+#ifndef SPRITECORE_READING_H
+#define SPRITECORE_READING_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sprite.h"
+
+/* Reads a sprite of the given kind.  5-5-5 pixel words come back as the
+ * 5-6-5 words of the same colours (and flags bit 0 set), so that everything
+ * after sees and saves the true colours.  A BLK's grid and tiles are checked
+ * here, so a background that opens can be shown band by band.  NULL with
+ * *reason set; the caller frees the sprite with c16_sprite_free. */
+C16Sprite *sprite_open(const char *path, C16FileType kind, std::string *reason);
+
+/* The same from bytes the caller holds (nothing past size is read); name is
+ * what reasons call the file, or NULL. */
+C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind,
+                              const char *name, std::string *reason);
+
+/* Width and height of the largest frame: the size of the picture that shows
+ * every frame (0 x 0 for a sprite without frames). */
+void sprite_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height);
+
+/* A background's size in pixels: tiles across and down times 128. */
+void background_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height);
+
+#endif
