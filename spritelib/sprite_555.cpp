@@ -66,6 +66,6 @@ void c16_sprite_convert_555_to_565(C16Sprite *self)
             }
         }
     }
-    self->flags |= 1u;
+    self->flags |= C16_FLAG_565;
     c16_ERR = C16_ERR_NONE;
 }
