@@ -171,14 +171,14 @@ void c16_sprite_compute_headers(C16Sprite *self)
 static int put16(FILE *fp, uint16_t value)
 {
     uint8_t field[2];
-    c16_le16_put(field, value);
+    le16_put(field, value);
     return (int)fwrite(field, sizeof field, 1, fp);
 }
 
 static int put32(FILE *fp, uint32_t value)
 {
     uint8_t field[4];
-    c16_le32_put(field, value);
+    le32_put(field, value);
     return (int)fwrite(field, sizeof field, 1, fp);
 }
 
@@ -192,7 +192,7 @@ static int put_words(FILE *fp, const uint16_t *words, size_t n)
     while (done < n) {
         size_t part = n - done < sizeof buf / 2 ? n - done : sizeof buf / 2;
         for (size_t i = 0; i < part; i++)
-            c16_le16_put(buf + 2 * i, words[done + i]);
+            le16_put(buf + 2 * i, words[done + i]);
         size_t w = fwrite(buf, 2, part, fp);
         done += w;
         if (w < part)
@@ -361,7 +361,7 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
             uint16_t *row = (uint16_t *)malloc(w * sizeof *row);
             c16_assert(row != NULL);
             for (uint16_t r = 0; r < h; r++) {
-                c16_image_fill_pixels(image, r, row);
+                image_fill_pixels(image, r, row);
                 n = put_words(fp, row, w);
                 if (n != w)
                     break;
