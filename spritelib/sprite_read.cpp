@@ -122,6 +122,9 @@ static bool input_holds(const C16Input *in, uint64_t bytes)
     return in->left >= bytes;
 }
 
+/* The reading steps keep the c16_ prefix of the library's operations: their
+ * check lines have always named them so, and those names are matched (see
+ * check.h). */
 static void c16_sprite_read_preamble_from_file(C16Sprite *self, C16Input *fp, C16FileType type)
 {
     uint8_t field[4];
@@ -265,7 +268,9 @@ static void c16_sprite_prepare_reading_images(C16Sprite *self)
  * frames and BLK tiles are far narrower, and two heap calls a line add up. */
 enum { SCRATCH_ON_STACK = 256 };
 
-static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C16FileType type,
+/* Reads one line of width pixels into *line and *run_count; false, with
+ * c16_ERR set and nothing left allocated, when that fails. */
+static bool c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C16FileType type,
                                                  C16Run ***line, uint16_t *run_count)
 {
     C16Run *on_stack[SCRATCH_ON_STACK];
@@ -277,8 +282,8 @@ static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C
     uint8_t field[2];
     int n;
 
-    c16_return_if_fail(fp != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail(width > 0, C16_ERR_EMPTY);
+    c16_return_val_if_fail(fp != NULL, C16_ERR_NULL_ARG, false);
+    c16_return_val_if_fail(width > 0, C16_ERR_EMPTY, false);
 
     if (width <= SCRATCH_ON_STACK) {
         ar_tmp = on_stack;
@@ -361,13 +366,14 @@ static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C
     *line = runs;
     *run_count = count;
     c16_ERR = C16_ERR_NONE;
-    return;
+    return true;
 
 fail:
     free(buf_p);
     runs_release(ar_tmp, count);
     if (ar_tmp != on_stack)
         free(ar_tmp);
+    return false;
 }
 
 static void c16_sprite_read_images_from_file(C16Sprite *self, C16Input *fp, C16FileType type)
@@ -395,8 +401,7 @@ static void c16_sprite_read_images_from_file(C16Sprite *self, C16Input *fp, C16F
         c16_assert(lines != NULL);
 
         for (j = 0; j < height; j++) {
-            c16_sprite_read_image_line_from_file(fp, width, type, &lines[j], &runs[j]);
-            if (c16_ERR != C16_ERR_NONE)
+            if (!c16_sprite_read_image_line_from_file(fp, width, type, &lines[j], &runs[j]))
                 goto fail;
             c16_goto_if_fail(lines[j] != NULL, C16_ERR_NULL_ARG, fail);
         }

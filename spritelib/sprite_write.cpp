@@ -201,7 +201,8 @@ static int put_offsets(FILE *fp, const uint32_t *offsets, size_t n)
 
 /* Writes the lines of one C16 image, without the image's control word.
  * Runs longer than a tag can hold go out as several runs of the same kind.
- * False, with c16_ERR set, when a write fails or a run is missing. */
+ * False, with c16_ERR set, when a write fails or a run is missing.  Keeps
+ * the c16_ prefix its check lines have always shown (see check.h). */
 static bool c16_sprite_write_image_to_file(const C16Image *image, FILE *fp)
 {
     const uint16_t h = image->height;
