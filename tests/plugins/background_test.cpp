@@ -84,6 +84,33 @@ TEST_F(BackgroundTest, DrawableIsCutIntoTilesColumnByColumnAndPaddedBlack)
     EXPECT_EQ(gimp().tile_cache, std::vector<gulong>{2 * (300 / 64 + 1)});
 }
 
+/* A channel chosen as the drawable (a selection mask, a layer mask) is
+ * saved as the grey picture it is, without an export step. */
+TEST_F(BackgroundTest, AChannelIsSavedAsAGreyBackground)
+{
+    gint32 image = fake::new_image(130, 2);
+    fake::add_layer(image, 130, 2, GIMP_RGB_IMAGE);
+    std::vector<uint8_t> grey(130 * 2);
+    for (size_t i = 0; i < grey.size(); i++)
+        grey[i] = (uint8_t)(i % 256);
+    gint32 channel = fake::add_channel(image, 130, 2, grey);
+    std::string file = path("mask.blk");
+    Reply r = save(image, channel, file);
+    ASSERT_EQ(r.status, GIMP_PDB_SUCCESS) << r.message;
+    EXPECT_TRUE(gimp().exports.empty());
+    std::vector<Frame> tiles = read_frames(file, C16_FILE_BLK);
+    ASSERT_EQ(tiles.size(), 2u);
+    for (int y = 0; y < 128; y++)
+        for (int x = 0; x < 256; x++) {
+            uint16_t want = 0;
+            if (x < 130 && y < 2) {
+                int v = grey[(size_t)y * 130 + x];
+                want = rgb565(v, v, v);
+            }
+            ASSERT_EQ(tiles[x / 128].words[(size_t)y * 128 + x % 128], want) << x << "," << y;
+        }
+}
+
 TEST_F(BackgroundTest, GridsAtTheTileEdge)
 {
     struct Case {
@@ -274,16 +301,21 @@ TEST_F(BackgroundTest, SavedBackgroundLoadsBackPadded)
 TEST_F(BackgroundTest, FilesThatCannotBeShownFailAndLeaveNoImage)
 {
     std::string short_grid = path("short.blk"), sprite = path("frames.c16");
+    std::string narrow = path("narrow.blk"), one = path("one.blk");
     write_background(short_grid, 2, 2, {tile(1), tile(2), tile(3)});
+    write_background(one, 2, 1, {tile(1)});
+    write_background(narrow, 2, 1, {tile(1), Frame{64, 128, std::vector<uint16_t>(64 * 128, 1)}});
     write_sprite(sprite, C16_FILE_C16, {tile(1)});
     struct Case {
         std::string file;
-        const char *reason;
+        std::string message; /* after "Could not open '<file>'" */
     };
     const Case cases[] = {
-        {short_grid, "The background holds 3 tiles, but its grid of 2 x 2 needs 4"},
-        {sprite, "The input file doesn't seem to be a valid sprite file!"},
-        {path("missing.blk"), "missing.blk' for reading: No such file or directory"},
+        {short_grid, ": the background holds 3 tiles, but its grid of 2 x 2 needs 4"},
+        {one, ": the background holds 1 tile, but its grid of 2 x 1 needs 2"},
+        {narrow, ": tile 1 is 64 x 128 pixels, not 128 x 128"},
+        {sprite, ": the file is not a BLK file (its flags word is 3, as in C16 files)"},
+        {path("missing.blk"), " for reading: No such file or directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -291,7 +323,7 @@ TEST_F(BackgroundTest, FilesThatCannotBeShownFailAndLeaveNoImage)
         Reply r = call(blk_format, "file_blk_load", load_args(c.file.c_str()));
         EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
         EXPECT_EQ(r.count, 2);
-        EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
+        EXPECT_EQ(r.message, "Could not open '" + c.file + "'" + c.message);
         EXPECT_TRUE(gimp().images.empty());
     }
 }
