@@ -513,15 +513,7 @@ C16Sprite *c16_sprite_new_from_memory(const void *data, size_t size, C16FileType
     c16_return_val_if_fail(data != NULL || size == 0, C16_ERR_NULL_ARG, NULL);
 
     C16Sprite *sprite = c16_sprite_new();
-    if (c16_ERR != C16_ERR_NONE)
-        return NULL;
-    c16_sprite_set_type(sprite, type);
-    if (c16_ERR != C16_ERR_NONE) {
-        int32_t code = c16_ERR;
-        c16_sprite_free(sprite);
-        c16_ERR = code;
-        return NULL;
-    }
+    sprite->type = type;
     C16Input *in = (C16Input *)malloc(sizeof *in);
     c16_assert(in != NULL);
     input_init_memory(in, (const uint8_t *)data, size);
