@@ -4,8 +4,8 @@
 #include <string>
 
 #include "commands.h"
-#include "frames.h"
-#include "libcall.h"
+#include "general.h"
+#include "spritecore/kinds.h"
 
 static const char usage_text[] =
     "Usage: sprite-tool COMMAND [OPTION]... FILE...\n"
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     if (command == "import") {
         if (!have_output)
             return usage_error("import needs -o OUT (.c16, .s16 or .blk)");
-        C16FileType kind = kind_from_name(opts.output);
+        C16FileType kind = kind_from_name(opts.output.c_str());
         if (kind == C16_FILE_INVALID)
             return usage_error("the output name must end in .c16, .s16 or .blk");
         if (kind == C16_FILE_BLK && opts.files.size() != 1)
@@ -135,7 +135,9 @@ int main(int argc, char **argv)
                                           : "--to takes c16 or s16");
     }
 
-    libcall_init(program_name, verbose);
+    /* The tool gives one line per failed file; the library's own lines
+     * only when asked for. */
+    c16_log_set_quiet(!verbose);
     if (command == "info")
         return command_info(opts);
     if (command == "export")

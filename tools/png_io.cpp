@@ -6,31 +6,26 @@
 #include <cstring>
 #include <spng.h>
 
-#include "safe_file.h"
-
-void picture_free(Picture *picture)
-{
-    free(picture->pixels);
-    picture->pixels = NULL;
-}
+#include "spritecore/reasons.h"
+#include "spritecore/saving.h"
 
 static std::string spng_reason(int code)
 {
-    return std::string("not a readable PNG file (") + spng_strerror(code) + ")";
+    return std::string("The file is not a readable PNG file (") + spng_strerror(code) + ")";
 }
 
-/* Opens path and hands it to a new decoding context; NULL with *error set. */
-static spng_ctx *open_png(const std::string &path, FILE **fp, std::string *error)
+/* Opens path and hands it to a new decoding context; NULL with *reason set. */
+static spng_ctx *open_png(const std::string &path, FILE **fp, std::string *reason)
 {
     *fp = fopen(path.c_str(), "rb");
     if (*fp == NULL) {
-        *error = std::string("cannot open: ") + strerror(errno);
+        *reason = open_failure_errno(NULL, errno);
         return NULL;
     }
     spng_ctx *ctx = spng_ctx_new(0);
     if (ctx == NULL) {
         fclose(*fp);
-        *error = "out of memory";
+        *reason = "Out of memory";
         return NULL;
     }
     /* A damaged ancillary chunk is no reason to refuse the pixels. */
@@ -39,30 +34,10 @@ static spng_ctx *open_png(const std::string &path, FILE **fp, std::string *error
     if (rc != 0) {
         spng_ctx_free(ctx);
         fclose(*fp);
-        *error = spng_reason(rc);
+        *reason = spng_reason(rc);
         return NULL;
     }
     return ctx;
-}
-
-bool png_read_size(const std::string &path, uint32_t *width, uint32_t *height,
-                   std::string *error)
-{
-    FILE *fp;
-    spng_ctx *ctx = open_png(path, &fp, error);
-    if (ctx == NULL)
-        return false;
-    struct spng_ihdr ihdr;
-    int rc = spng_get_ihdr(ctx, &ihdr);
-    spng_ctx_free(ctx);
-    fclose(fp);
-    if (rc != 0) {
-        *error = spng_reason(rc);
-        return false;
-    }
-    *width = ihdr.width;
-    *height = ihdr.height;
-    return true;
 }
 
 /* 16-bit samples to 8 bits the way GIMP shows a 16-bit PNG in 8 bits: to
@@ -73,14 +48,11 @@ static void narrow_16_to_8(const uint16_t *in, uint8_t *out, size_t n)
         out[i] = (uint8_t)(((uint32_t)in[i] * 255u + 32767u) / 65535u);
 }
 
-bool png_read_rgba(const std::string &path, Picture *out, std::string *error)
+bool png_read_rgba(const std::string &path, Picture *out, std::string *reason)
 {
-    out->width = out->height = 0;
-    out->channels = 4;
-    out->pixels = NULL;
-
+    *out = Picture{0, 0, 4, NULL};
     FILE *fp;
-    spng_ctx *ctx = open_png(path, &fp, error);
+    spng_ctx *ctx = open_png(path, &fp, reason);
     if (ctx == NULL)
         return false;
     bool ok = false;
@@ -92,7 +64,7 @@ bool png_read_rgba(const std::string &path, Picture *out, std::string *error)
     if (rc == 0)
         rc = spng_decoded_image_size(ctx, fmt, &size);
     if (rc != 0) {
-        *error = spng_reason(rc);
+        *reason = spng_reason(rc);
         goto done;
     }
     if (fmt == SPNG_FMT_RGBA16) {
@@ -102,13 +74,13 @@ bool png_read_rgba(const std::string &path, Picture *out, std::string *error)
         out->pixels = static_cast<uint8_t *>(malloc(size));
     }
     if (out->pixels == NULL || (fmt == SPNG_FMT_RGBA16 && wide == NULL)) {
-        *error = "out of memory";
+        *reason = "Out of memory";
         picture_free(out);
         goto done;
     }
     rc = spng_decode_image(ctx, wide != NULL ? wide : out->pixels, size, fmt, SPNG_DECODE_TRNS);
     if (rc != 0) {
-        *error = spng_reason(rc);
+        *reason = spng_reason(rc);
         picture_free(out);
         goto done;
     }
@@ -125,11 +97,11 @@ done:
 }
 
 bool png_write_rows(const std::string &path, uint32_t width, uint32_t height, unsigned channels,
-                    uint8_t *const *rows, std::string *error)
+                    const uint8_t *const *rows, std::string *reason)
 {
     spng_ctx *ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     if (ctx == NULL) {
-        *error = "out of memory";
+        *reason = "Out of memory";
         return false;
     }
     struct spng_ihdr ihdr = {};
@@ -156,10 +128,10 @@ bool png_write_rows(const std::string &path, uint32_t width, uint32_t height, un
     if (rc == 0)
         png = spng_get_png_buffer(ctx, &png_size, &rc);
     if (rc != 0 || png == NULL) {
-        *error = std::string("cannot encode PNG (") + spng_strerror(rc) + ")";
+        *reason = std::string("The PNG could not be encoded (") + spng_strerror(rc) + ")";
         goto done;
     }
-    ok = safe_file_write(path, png, png_size, error);
+    ok = file_save(path.c_str(), png, png_size, NULL, reason);
 done:
     free(png);
     spng_ctx_free(ctx);

@@ -5,28 +5,17 @@
 #include <cstdint>
 #include <string>
 
-/* 8-bit pixels, rows top first and back to back, channels bytes a pixel
- * (3: red, green, blue; 4: with alpha).  pixels is a malloc block. */
-struct Picture {
-    uint32_t width;
-    uint32_t height;
-    unsigned channels;
-    uint8_t *pixels;
-};
+#include "spritecore/picture.h"
 
-void picture_free(Picture *picture);
+/* Any PNG as 8-bit RGBA: palette, grey and 16-bit images converted,
+ * transparency chunks applied.  false with *reason set, a sentence about
+ * "the file". */
+bool png_read_rgba(const std::string &path, Picture *out, std::string *reason);
 
-/* Size and colour layout without decoding; false with *error set. */
-bool png_read_size(const std::string &path, uint32_t *width, uint32_t *height,
-                   std::string *error);
-
-/* Any PNG as RGBA: palette, grey and 16-bit images converted, transparency
- * chunks applied.  false with *error set. */
-bool png_read_rgba(const std::string &path, Picture *out, std::string *error);
-
-/* Writes height rows of width pixels (channels 3 or 4) as an 8-bit RGB or RGBA
- * PNG; the file appears complete or not at all. */
+/* Writes height rows of width pixels (channels 3 or 4) as an 8-bit RGB or
+ * RGBA PNG, through the core's file_save: the file appears complete or not at
+ * all.  The same reasons. */
 bool png_write_rows(const std::string &path, uint32_t width, uint32_t height, unsigned channels,
-                    uint8_t *const *rows, std::string *error);
+                    const uint8_t *const *rows, std::string *reason);
 
 #endif

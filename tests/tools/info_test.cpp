@@ -63,18 +63,19 @@ TEST(Info, JsonIsOneArrayWithEscapedNames)
 }
 
 /* One bad file in a batch: the others are still described, the bad one gets
- * one line with the library's reason, and the status says something failed. */
+ * one line with the core's reason, and the status says something failed. */
 TEST(Info, AFailedFileIsReportedAndTheRestStillDone)
 {
     InfoFiles f;
     RunResult r = run_tool({"info", "sea.s16", "bad.c16", "notes.txt", "gone.s16", "walk.c16"},
                            f.dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sprite-tool: bad.c16: The input file doesn't seem to be a valid sprite "
-                     "file!\n"
+    EXPECT_EQ(r.err, "sprite-tool: bad.c16: the file is not a C16 file (its flags word is 1, as "
+                     "in S16 and BLK files)\n"
                      "sprite-tool: notes.txt: unknown kind of file (the name must end in .c16, "
                      ".s16 or .blk)\n"
-                     "sprite-tool: gone.s16: cannot open: No such file or directory\n");
+                     "sprite-tool: gone.s16: could not open the file for reading: No such file or "
+                     "directory\n");
     EXPECT_EQ(r.out.rfind("sea.s16: S16", 0), 0u);
     EXPECT_NE(r.out.find("\nwalk.c16: C16"), std::string::npos);
 
@@ -96,6 +97,6 @@ TEST(Info, VerboseLetsTheLibraryLinesThrough)
     RunResult loud = run_tool({"info", "-v", "bad.c16"}, f.dir.path);
     EXPECT_EQ(loud.status, 1);
     EXPECT_EQ(loud.err, "** CRITICAL ** The input file doesn't seem to be a valid sprite file!\n"
-                        "sprite-tool: bad.c16: The input file doesn't seem to be a valid sprite "
-                        "file!\n");
+                        "sprite-tool: bad.c16: the file is not a C16 file (its flags word is 1, "
+                        "as in S16 and BLK files)\n");
 }
