@@ -265,7 +265,7 @@ TEST(Gimp, ThumbnailProceduresAnswer)
         std::string dir = std::string(c.tool_png).substr(0, std::string(c.tool_png).find('/'));
         std::filesystem::create_directories(s.at(dir));
         std::string file = dir == "x_walk" ? "walk.c16" : dir == "x_walks" ? "walk.s16" : "old.s16";
-        ASSERT_EQ(run_tool({"export", "-o", dir, file}, s.dir.path).status, 0);
+        ASSERT_EQ(run_tool({"export", "-f", "-o", dir, file}, s.dir.path).status, 0);
         Rgba want = png_load(s.at(c.tool_png), &ct);
         ASSERT_EQ(got.width, want.width);
         ASSERT_EQ(got.height, want.height);

@@ -79,14 +79,17 @@ TEST(Info, AFailedFileIsReportedAndTheRestStillDone)
     EXPECT_EQ(r.out.rfind("sea.s16: S16", 0), 0u);
     EXPECT_NE(r.out.find("\nwalk.c16: C16"), std::string::npos);
 
+    /* JSON lists the failed files too, with their reason */
     RunResult j = run_tool({"info", "--json", "bad.c16", "sea.s16", "gone.s16"}, f.dir.path);
     EXPECT_EQ(j.status, 1);
-    EXPECT_EQ(j.out.rfind("[\n  {\"file\": \"sea.s16\"", 0), 0u) << j.out;
-    EXPECT_EQ(j.out.substr(j.out.size() - 4), "}\n]\n");
-
-    RunResult none = run_tool({"info", "--json", "gone.s16"}, f.dir.path);
-    EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "[\n]\n");
+    EXPECT_EQ(j.out, "[\n"
+                     "  {\"file\": \"bad.c16\", \"error\": \"the file is not a C16 file (its flags "
+                     "word is 1, as in S16 and BLK files)\"},\n"
+                     "  {\"file\": \"sea.s16\", \"kind\": \"S16\", \"flags\": 0, \"pixels\": "
+                     "\"5-5-5\", \"count\": 1, \"frames\": [{\"width\": 2, \"height\": 1}]},\n"
+                     "  {\"file\": \"gone.s16\", \"error\": \"could not open the file for reading: "
+                     "No such file or directory\"}\n"
+                     "]\n");
 }
 
 TEST(Info, VerboseLetsTheLibraryLinesThrough)
