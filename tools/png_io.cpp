@@ -13,6 +13,8 @@ static std::string spng_reason(int code)
 {
     if (code == SPNG_EIDAT_TOO_SHORT || code == SPNG_EIDAT_STREAM)
         return "The file's image data is cut short or damaged";
+    if (code == SPNG_ECHUNK_CRC)
+        return "The file is damaged (a chunk fails its CRC check)";
     if (code == SPNG_ECHUNK_POS || code == SPNG_ECHUNK_STDLEN)
         return std::string("The file is damaged (") + spng_strerror(code) + ")";
     return std::string("The file is not a readable PNG file (") + spng_strerror(code) + ")";

@@ -62,6 +62,22 @@ TEST(Info, JsonIsOneArrayWithEscapedNames)
               "]\n");
 }
 
+/* File names that are not UTF-8 still give valid JSON: each stray byte
+ * becomes U+FFFD; valid UTF-8 stays as it is. */
+TEST(Info, JsonStaysValidForAnyName)
+{
+    InfoFiles f;
+    reference_save_frames(f.dir / "caf\xc3\xa9\xff\xfe.s16", C16_FILE_S16, {test_picture(1, 1, 6)});
+    RunResult r = run_tool({"info", "--json", "caf\xc3\xa9\xff\xfe.s16", "no\xe9.s16"}, f.dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("{\"file\": \"caf\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd.s16\", \"kind\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"file\": \"no\xef\xbf\xbd.s16\", \"error\""), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("\xff"), std::string::npos);
+}
+
 /* One bad file in a batch: the others are still described, the bad one gets
  * one line with the core's reason, and the status says something failed. */
 TEST(Info, AFailedFileIsReportedAndTheRestStillDone)
