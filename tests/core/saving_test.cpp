@@ -1,59 +1,74 @@
+/* Saving: sprite files and other files through the one replacement policy,
+ * with reasons that name the file. */
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "general.h"
 #include "spritecore/frames.h"
 #include "spritecore/saving.h"
+#include "support/sprite_files.h"
 
 namespace {
 
-std::string temp_folder()
+C16Sprite *small_sprite()
 {
-    const char *t = getenv("TMPDIR");
-    std::string name = std::string(t != NULL && *t != '\0' ? t : "/tmp") + "/core-save.XXXXXX";
-    return mkdtemp(&name[0]) != NULL ? name : std::string();
+    C16Image *frames[] = {image_from_words(2, 1, {0xF800, 0})};
+    std::string reason;
+    return sprite_of_frames(C16_FILE_S16, frames, 1, &reason);
 }
 
-C16Sprite *one_pixel_sprite()
+TEST(Saving, ASpriteIsWrittenWithItsHeaders)
 {
-    const uint8_t pixel[3] = {200, 100, 50};
-    const uint8_t *rows[1] = {pixel};
+    ScratchDir dir;
+    C16Sprite *s = small_sprite();
+    std::string path = dir.file("x.s16"), reason;
+    ASSERT_TRUE(sprite_save(s, path.c_str(), &reason)) << reason;
+    EXPECT_EQ(read_bytes(path), s16_example());
+    c16_sprite_free(s);
+}
+
+TEST(Saving, FailuresNameTheFileAndTheSystemsReason)
+{
+    ScratchDir dir;
+    C16Sprite *s = small_sprite();
     std::string reason;
-    C16Image *frame = frame_from_rows(1, 1, 3, rows, FrameOptions(), NULL, &reason);
-    return frame != NULL ? sprite_of_frames(C16_FILE_S16, &frame, 1, &reason) : NULL;
+    std::string nowhere = dir.file("no/such/x.s16");
+    EXPECT_FALSE(sprite_save(s, nowhere.c_str(), &reason));
+    EXPECT_EQ(reason, "Could not write '" + nowhere + "': No such file or directory");
+    EXPECT_FALSE(sprite_save(s, dir.path.c_str(), &reason));
+    EXPECT_EQ(reason, "Could not write '" + dir.path + "': Is a directory");
+    std::string other = dir.file("no/x.png");
+    EXPECT_FALSE(file_save(other.c_str(), "abc", 3, &reason));
+    EXPECT_EQ(reason, "Could not write '" + other + "': No such file or directory");
+    c16_sprite_free(s);
+}
+
+TEST(SavingDeathTest, AFileSizeLimitIsAFailureWithItsReason)
+{
+    /* The default action of SIGXFSZ ends the process: a save must not. */
+    ScratchDir dir;
+    std::string path = dir.file("big.s16");
+    write_bytes(path, {'o', 'l', 'd'});
+    auto save_under_limit = [&]() {
+        struct rlimit lim = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        C16Image *frames[] = {image_from_words(100, 100, std::vector<uint16_t>(10000, 0x1234))};
+        std::string reason;
+        C16Sprite *s = sprite_of_frames(C16_FILE_S16, frames, 1, &reason);
+        bool saved = sprite_save(s, path.c_str(), &reason);
+        fprintf(stderr, "[%s]\n", reason.c_str());
+        _exit(saved ? 2 : 0);
+    };
+    EXPECT_EXIT(save_under_limit(), testing::ExitedWithCode(0),
+                "\\[Could not write '.*big.s16': File too large\\]");
+    EXPECT_EQ(read_bytes(path), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.s16"});
 }
 
 } // namespace
-
-/* A front-end that names the file its own way gets the reason about "the
- * file"; the others get it with the name they passed. */
-TEST(Saving, ReasonsNameTheFileOrSayTheFile)
-{
-    std::string dir = temp_folder();
-    ASSERT_FALSE(dir.empty());
-    std::string missing = dir + "/no/such/folder/x.s16";
-    C16Sprite *sprite = one_pixel_sprite();
-    ASSERT_NE(sprite, nullptr);
-
-    std::string reason;
-    EXPECT_FALSE(sprite_save(sprite, missing.c_str(), NULL, &reason));
-    EXPECT_EQ(reason, "Could not write the file: No such file or directory");
-    EXPECT_FALSE(sprite_save(sprite, missing.c_str(), "x.s16", &reason));
-    EXPECT_EQ(reason, "Could not write 'x.s16': No such file or directory");
-    EXPECT_FALSE(sprite_save(sprite, missing.c_str(), &reason));
-    EXPECT_EQ(reason, "Could not write '" + missing + "': No such file or directory");
-
-    EXPECT_FALSE(file_save(dir.c_str(), "ab", 2, NULL, &reason));
-    EXPECT_EQ(reason, "Could not write the file: Is a directory");
-    std::string ok = dir + "/ok.bin";
-    EXPECT_TRUE(file_save(ok.c_str(), "ab", 2, NULL, &reason)) << reason;
-    struct stat st;
-    ASSERT_EQ(stat(ok.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 2);
-    c16_sprite_free(sprite);
-    unlink(ok.c_str());
-    rmdir(dir.c_str());
-}
