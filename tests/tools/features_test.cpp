@@ -183,14 +183,14 @@ TEST(Features, ImageOptionsAndWarnings)
                                              30, 60, 90, 255}});
     RunResult r = run_tool({"import", "-o", "plain.s16", "a.png"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "sprite-tool: plain.s16: warning: 1 visible pixels too dark for the format "
+    EXPECT_EQ(r.err, "sprite-tool: plain.s16: warning: 1 visible pixel too dark for the format "
                      "became transparent; 2 partly transparent pixels became opaque\n");
     r = run_tool({"import", "--black", "visible", "--alpha-threshold", "64", "-o", "opt.s16",
                   "a.png"},
                  dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "sprite-tool: opt.s16: warning: 1 pixels below the alpha threshold became "
-                     "transparent; 1 partly transparent pixels became opaque\n");
+    EXPECT_EQ(r.err, "sprite-tool: opt.s16: warning: 1 pixel below the alpha threshold became "
+                     "transparent; 1 partly transparent pixel became opaque\n");
     /* words after the 14-byte header: black as 0x0020, the faint pixel 0 */
     std::vector<uint8_t> s16 = read_file(dir / "opt.s16");
     ASSERT_EQ(s16.size(), 14u + 8u);
