@@ -20,6 +20,13 @@ struct PixelCase {
     FrameStats stats;        /* what the rule reports */
 };
 
+/* By name: GoogleTest would print the record's bytes, padding and all,
+ * which valgrind sees as uninitialised. */
+void PrintTo(const PixelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 FrameOptions opts(bool black_visible, unsigned threshold)
 {
     FrameOptions o;

@@ -18,6 +18,12 @@ struct Refusal {
     const char *clause; /* after "Could not open '<file>': " */
 };
 
+/* By name: GoogleTest would print the record's bytes, padding and all. */
+void PrintTo(const Refusal &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
 Bytes cut(Bytes b, size_t n)
 {
     b.resize(n);
