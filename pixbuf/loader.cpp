@@ -44,6 +44,8 @@ struct Bytes {
 
 bool bytes_append(Bytes *b, const uint8_t *data, size_t size, std::string *reason)
 {
+    if (size == 0)
+        return true;
     if (size > LOADER_MAX_BYTES - b->size) {
         *reason = text_printf("The file is larger than the %llu bytes allowed",
                               (unsigned long long)LOADER_MAX_BYTES);
