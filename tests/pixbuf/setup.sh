@@ -19,9 +19,14 @@ mkdir -p "$run/data/mime/packages" "$run/home" "$run/examples"
 cp "$mime_xml" "$run/data/mime/packages/"
 update-mime-database "$run/data/mime"
 
+# The system's loaders, but not an installed copy of ours: the build's
+# modules are the ones under test.
 system_modules=()
 for m in "$system_dir"/*.so; do
-  [ -e "$m" ] && system_modules+=("$m")
+  case $(basename "$m") in
+    libpixbufloader-c16.so | libpixbufloader-s16.so | libpixbufloader-blk.so) ;;
+    *) [ -e "$m" ] && system_modules+=("$m") ;;
+  esac
 done
 if [ -n "${PIXBUF_PRELOAD:-}" ]; then
   LD_PRELOAD=$PIXBUF_PRELOAD ASAN_OPTIONS=detect_leaks=0 \
