@@ -24,17 +24,17 @@ namespace {
  * load cannot deadlock. */
 GMutex library_lock;
 
-struct Locked {
-    Locked()
-    {
-        g_mutex_lock(&library_lock);
-        /* Inside a file manager nobody reads stderr: reasons go to GError. */
-        c16_log_set_quiet(1);
-    }
-    ~Locked() { g_mutex_unlock(&library_lock); }
-    Locked(const Locked &) = delete;
-    Locked &operator=(const Locked &) = delete;
-};
+void library_enter(void)
+{
+    g_mutex_lock(&library_lock);
+    /* Inside a file manager nobody reads stderr: reasons go to GError. */
+    c16_log_set_quiet(1);
+}
+
+void library_leave(void)
+{
+    g_mutex_unlock(&library_lock);
+}
 
 /* The file's bytes as they come; the library reads whole files only. */
 struct Bytes {
@@ -137,8 +137,9 @@ GdkPixbuf *new_pixbuf(gboolean alpha, uint32_t width, uint32_t height, GError **
 
 void sprite_release(C16Sprite *sprite)
 {
-    Locked lock;
+    library_enter();
     c16_sprite_free(sprite);
+    library_leave();
 }
 
 /* A C16 or S16 sprite's frames as one sheet. */
@@ -146,11 +147,9 @@ GdkPixbuf *load_frames(C16Sprite *sprite, const Host &host, GError **error)
 {
     SheetLayout layout{};
     std::string reason;
-    bool fits;
-    {
-        Locked lock;
-        fits = sheet_of_sprite(sprite, PICTURE_MAX_PIXELS, &layout, &reason);
-    }
+    library_enter();
+    bool fits = sheet_of_sprite(sprite, PICTURE_MAX_PIXELS, &layout, &reason);
+    library_leave();
     if (!fits) {
         set_error(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, reason);
         return NULL;
@@ -162,12 +161,10 @@ GdkPixbuf *load_frames(C16Sprite *sprite, const Host &host, GError **error)
         return NULL;
     if (host.prepared_func != NULL)
         host.prepared_func(pixbuf, NULL, host.user_data);
-    bool drawn;
-    {
-        Locked lock;
-        drawn = sheet_to_rgba(sprite, layout, gdk_pixbuf_get_pixels(pixbuf),
-                              (size_t)gdk_pixbuf_get_rowstride(pixbuf), &reason);
-    }
+    library_enter();
+    bool drawn = sheet_to_rgba(sprite, layout, gdk_pixbuf_get_pixels(pixbuf),
+                               (size_t)gdk_pixbuf_get_rowstride(pixbuf), &reason);
+    library_leave();
     if (!drawn) {
         set_error(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, reason);
         g_object_unref(pixbuf);
@@ -184,12 +181,10 @@ GdkPixbuf *load_background(C16Sprite *sprite, const Host &host, GError **error)
 {
     uint32_t width = 0, height = 0;
     std::string reason;
-    bool fits;
-    {
-        Locked lock;
-        background_extent(sprite, &width, &height);
-        fits = picture_fits(width, height, PICTURE_MAX_PIXELS, &reason);
-    }
+    library_enter();
+    background_extent(sprite, &width, &height);
+    bool fits = picture_fits(width, height, PICTURE_MAX_PIXELS, &reason);
+    library_leave();
     if (!fits) {
         set_error(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, reason);
         return NULL;
@@ -207,11 +202,9 @@ GdkPixbuf *load_background(C16Sprite *sprite, const Host &host, GError **error)
     for (uint32_t band = 0; band * C16_BLK_TILE < height; band++) {
         for (uint32_t k = 0; k < C16_BLK_TILE; k++)
             rows[k] = pixels + ((size_t)band * C16_BLK_TILE + k) * stride;
-        bool filled;
-        {
-            Locked lock;
-            filled = background_band_to_rgb(sprite, band, rows, &reason);
-        }
+        library_enter();
+        bool filled = background_band_to_rgb(sprite, band, rows, &reason);
+        library_leave();
         if (!filled) {
             set_error(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, reason);
             g_object_unref(pixbuf);
@@ -230,11 +223,9 @@ GdkPixbuf *load_bytes(Bytes *bytes, C16FileType kind, const Host &host, GError *
 {
     bytes_fit(bytes);
     std::string reason;
-    C16Sprite *sprite;
-    {
-        Locked lock;
-        sprite = sprite_open_memory(bytes->data, bytes->size, kind, NULL, &reason);
-    }
+    library_enter();
+    C16Sprite *sprite = sprite_open_memory(bytes->data, bytes->size, kind, NULL, &reason);
+    library_leave();
     /* The sprite holds its own copy of every pixel. */
     bytes_free(bytes);
     if (sprite == NULL) {
@@ -254,7 +245,7 @@ GdkPixbuf *load(FILE *f, GError **error)
 {
     Bytes bytes{NULL, 0, 0};
     std::string reason;
-    uint8_t chunk[65536];
+    uint8_t chunk[16384];
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
         if (!bytes_append(&bytes, chunk, got, &reason)) {
