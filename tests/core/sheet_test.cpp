@@ -33,6 +33,12 @@ const GridCase GRIDS[] = {
     {"cells without area", 3, 0, 5, 3, 1},
 };
 
+/* GoogleTest would print the case's bytes, padding included. */
+void PrintTo(const GridCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SheetGrid : public testing::TestWithParam<GridCase> {};
 
 TEST_P(SheetGrid, ColumnsRowsAndSize)
