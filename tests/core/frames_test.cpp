@@ -71,12 +71,6 @@ const std::vector<PixelCase> &pixel_cases()
     return cases;
 }
 
-/* GoogleTest would print the case's bytes, padding included. */
-void PrintTo(const PixelCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class SaveRule : public testing::TestWithParam<PixelCase> {};
 
 TEST_P(SaveRule, OnePixelBecomesItsWord)

@@ -89,12 +89,6 @@ const std::vector<Refusal> &refusals()
     return cases;
 }
 
-/* GoogleTest would print the case's bytes, padding included. */
-void PrintTo(const Refusal &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class Refused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, FromAFileAndFromMemoryWithTheSameReason)
