@@ -2,7 +2,8 @@
 # The README's first command.  On Debian bookworm, as root or with sudo:
 # installs GIMP 2.10 and the build tools, builds the three plug-ins (default
 # build type), installs them into your GIMP 2.10 profile through the CMake
-# install step, and tries them on example files, written to out/examples/.
+# install step, and tries them on example files, written to out/examples/;
+# then installs the desktop part (scripts/install-desktop.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/release
@@ -20,3 +21,8 @@ cmake --install "$build"
 echo "== opening, saving and exporting the examples in gimp-console"
 bash examples/run_examples.sh "$build/examples/make_examples" out/examples
 echo "Done: start GIMP 2.10 and open a .c16, .s16 or .blk file, or export to one."
+
+# The desktop part (file managers' thumbnails, image viewers), when built.
+if [ -f "$build/pixbuf/libpixbufloader-c16.so" ]; then
+  bash scripts/install-desktop.sh "$build" out/examples
+fi
