@@ -104,7 +104,11 @@ TEST(Output, AnInterruptedWriteLeavesTheOldFileAlone)
                 ASSERT_EQ(link(path.c_str(), dir.file("other.c16").c_str()), 0);
             }
             setenv("TMPDIR", tmp.path.c_str(), 1);
-            int status = in_child([&]() { stop_in_the_middle(path, sig); });
+            int status = in_child([&]() {
+                /* As the signal comes by default (nohup would have it ignored). */
+                signal(sig, SIG_DFL);
+                stop_in_the_middle(path, sig);
+            });
             unsetenv("TMPDIR");
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
             EXPECT_EQ(read_bytes(path), old_bytes);
