@@ -12,28 +12,25 @@
 #include "spritecore/background.h"
 #include "spritecore/reading.h"
 #include "spritecore/reasons.h"
+#include "spritecore/lock.h"
 #include "spritecore/sheet.h"
 
 namespace {
 
-/* The library keeps its error state and its last log line in globals, and
- * gdk-pixbuf may run a loader in several threads of one program at once
- * (thumbnailers, viewers that load ahead).  Every call into the library or
- * the core, and every read of what it left behind, happens under this
- * lock; the host's callbacks run outside it, so one that starts another
- * load cannot deadlock. */
-GMutex library_lock;
-
+/* gdk-pixbuf may run a loader in several threads of one program at once
+ * (thumbnailers, viewers that load ahead): every call into the library or
+ * the core happens under the core's lock; the host's callbacks run outside
+ * it, so one that starts another load cannot deadlock. */
 void library_enter(void)
 {
-    g_mutex_lock(&library_lock);
+    core_lock().lock();
     /* Inside a file manager nobody reads stderr: reasons go to GError. */
     c16_log_set_quiet(1);
 }
 
 void library_leave(void)
 {
-    g_mutex_unlock(&library_lock);
+    core_lock().unlock();
 }
 
 /* The file's bytes as they come; the library reads whole files only. */

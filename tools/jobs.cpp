@@ -4,12 +4,6 @@
 #include <thread>
 #include <vector>
 
-std::mutex &core_lock(void)
-{
-    static std::mutex m;
-    return m;
-}
-
 void run_in_order(size_t count, unsigned jobs, const std::function<void(size_t)> &start,
                   const std::function<void(size_t)> &prepare,
                   const std::function<void(size_t)> &finish)

@@ -1,7 +1,6 @@
-/* Working on several files at a time.  The sprite library is not
- * thread-safe (one error code, one last message, one table of open
- * outputs), so every call into it or into the core, writes included, is
- * made under core_lock(); PNG coding runs outside it. */
+/* Working on several files at a time.  Every call into the library or the
+ * core, writes included, is made under core_lock() (spritecore/lock.h);
+ * PNG coding runs outside it. */
 #ifndef SPRITE_TOOL_JOBS_H
 #define SPRITE_TOOL_JOBS_H
 
@@ -9,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-std::mutex &core_lock(void);
+#include "spritecore/lock.h"
 
 /* prepare(i) for every i below count, on up to jobs threads in any order,
  * a few items ahead at most; finish(i) on the calling thread in index order,
