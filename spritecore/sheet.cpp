@@ -54,11 +54,8 @@ bool sheet_of_sprite(const C16Sprite *sprite, uint64_t max_pixels, SheetLayout *
                      std::string *reason)
 {
     uint32_t width = 0, height = 0;
-    sprite_extent(sprite, &width, &height);
-    if (width == 0 || height == 0) {
-        *reason = "The sprite holds no frame to show";
+    if (!sprite_frames_extent(sprite, &width, &height, reason))
         return false;
-    }
     SheetLayout layout = sheet_layout(sprite->count, (uint16_t)width, (uint16_t)height);
     if (!picture_fits(layout.width, layout.height, max_pixels, reason))
         return false;
