@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "general.h"
 #include "kinds.h"
 #include "reasons.h"
@@ -40,93 +44,206 @@ bool frame_to_rgba(C16Image *frame, uint8_t *dst, size_t stride, std::string *re
     return true;
 }
 
-/* The saver's rule for one pixel: the RGB bytes the library is to cut runs
- * from, where (0, 0, 0) and anything else whose 5-6-5 word is 0 means
- * transparent. */
-static inline void rule(const uint8_t *rgb, unsigned alpha, const FrameOptions &o,
-                        FrameStats *stats, uint8_t *out)
+/* What the rule did, counted in a row's loop. */
+struct RuleCounts {
+    uint64_t dark = 0, faint = 0, partial = 0;
+};
+
+/* The saver's rule for one pixel: its 5-6-5 word, where 0 means transparent,
+ * as the library would cut it from the RGB bytes the rule keeps (a colour
+ * too dark for the format has the word 0 too). */
+static inline uint16_t rule(unsigned r, unsigned g, unsigned b, unsigned alpha,
+                            const FrameOptions &o, RuleCounts *c)
 {
+    uint16_t word = (uint16_t)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
     if (alpha < o.alpha_threshold) {
-        out[0] = out[1] = out[2] = 0;
-        if (stats != NULL && alpha > 0)
-            stats->faint_made_transparent++;
-        return;
+        c->faint += alpha > 0;
+        return 0;
     }
-    out[0] = rgb[0];
-    out[1] = rgb[1];
-    out[2] = rgb[2];
-    bool dark = rgb[0] < 8 && rgb[1] < 4 && rgb[2] < 8;
-    if (dark && o.black_visible) {
-        /* (0, 4, 0) is the word C16_DARKEST_WORD. */
-        out[0] = 0;
-        out[1] = 4;
-        out[2] = 0;
-        dark = false;
+    if (word == 0) {
+        if (!o.black_visible) {
+            c->dark++;
+            return 0;
+        }
+        /* (0, 4, 0), the darkest colour that is not transparent. */
+        word = C16_DARKEST_WORD;
+    }
+    c->partial += alpha < 255;
+    return word;
+}
+
+template <unsigned CHANNELS>
+static void rule_row(const uint8_t *src, uint16_t *dst, uint32_t width, const FrameOptions &o,
+                     RuleCounts *c)
+{
+    for (uint32_t x = 0; x < width; x++, src += CHANNELS) {
+        const unsigned alpha = CHANNELS == 2 ? src[1] : CHANNELS == 4 ? src[3] : 255;
+        if (CHANNELS <= 2)
+            dst[x] = rule(src[0], src[0], src[0], alpha, o, c);
+        else
+            dst[x] = rule(src[0], src[1], src[2], alpha, o, c);
+    }
+}
+
+#if defined(__SSE2__)
+/* RGBA rows, the most common, eight pixels at a time; the rest as above. */
+template <>
+void rule_row<4>(const uint8_t *src, uint16_t *dst, uint32_t width, const FrameOptions &o,
+                 RuleCounts *c)
+{
+    const __m128i low = _mm_set1_epi32(0xF8), mid = _mm_set1_epi32(0x7E0),
+                  high = _mm_set1_epi32(0x1F), zero = _mm_setzero_si128(),
+                  all = _mm_set1_epi16(255), ones = _mm_set1_epi16(-1);
+    /* alpha >= threshold as alpha > threshold - 1, in 16 signed bits. */
+    const int below = o.alpha_threshold > 32767 ? 32767 : (int)o.alpha_threshold - 1;
+    const __m128i limit = _mm_set1_epi16((short)below);
+    const __m128i dark_word = _mm_set1_epi16(o.black_visible ? C16_DARKEST_WORD : 0);
+    const __m128i visible = _mm_set1_epi16(o.black_visible ? -1 : 0);
+    /* Counted in 16-bit lanes, at most width / 8 in each. */
+    __m128i dark = zero, faint = zero, partial = zero;
+    uint32_t x = 0;
+    for (; x + 8 <= width; x += 8, src += 32) {
+        __m128i p[2], word[2], alpha[2];
+        p[0] = _mm_loadu_si128((const __m128i *)(const void *)src);
+        p[1] = _mm_loadu_si128((const __m128i *)(const void *)(src + 16));
+        for (int k = 0; k < 2; k++) {
+            /* Red, green and blue of each 32-bit pixel to its word; the
+             * word sign-extended, so that packing keeps its 16 bits. */
+            __m128i w = _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p[k], low), 8),
+                             _mm_and_si128(_mm_srli_epi32(p[k], 5), mid)),
+                _mm_and_si128(_mm_srli_epi32(p[k], 19), high));
+            word[k] = _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
+            alpha[k] = _mm_srli_epi32(p[k], 24);
+        }
+        const __m128i w = _mm_packs_epi32(word[0], word[1]);
+        const __m128i a = _mm_packs_epi32(alpha[0], alpha[1]);
+        const __m128i opaque = _mm_cmpgt_epi16(a, limit);
+        const __m128i is_zero = _mm_cmpeq_epi16(w, zero);
+        const __m128i some = _mm_xor_si128(_mm_cmpeq_epi16(a, zero), ones);
+        const __m128i part = _mm_xor_si128(_mm_cmpeq_epi16(a, all), ones);
+        const __m128i stays = _mm_or_si128(visible, _mm_xor_si128(is_zero, ones));
+        /* A mask lane is -1: subtracting it counts one. */
+        faint = _mm_sub_epi16(faint, _mm_andnot_si128(opaque, some));
+        dark = _mm_sub_epi16(dark, _mm_andnot_si128(visible, _mm_and_si128(opaque, is_zero)));
+        partial = _mm_sub_epi16(partial, _mm_and_si128(_mm_and_si128(opaque, part), stays));
+        const __m128i out =
+            _mm_and_si128(opaque, _mm_or_si128(w, _mm_and_si128(is_zero, dark_word)));
+        _mm_storeu_si128((__m128i *)(void *)(dst + x), out);
+    }
+    uint16_t lanes[3][8];
+    _mm_storeu_si128((__m128i *)(void *)lanes[0], dark);
+    _mm_storeu_si128((__m128i *)(void *)lanes[1], faint);
+    _mm_storeu_si128((__m128i *)(void *)lanes[2], partial);
+    for (int k = 0; k < 8; k++) {
+        c->dark += lanes[0][k];
+        c->faint += lanes[1][k];
+        c->partial += lanes[2][k];
+    }
+    for (; x < width; x++, src += 4)
+        dst[x] = rule(src[0], src[1], src[2], src[3], o, c);
+}
+#endif
+
+bool frame_words_from_rows(uint32_t width, uint32_t height, unsigned channels,
+                           const uint8_t *const *rows, const FrameOptions &options,
+                           FrameStats *stats, FrameWords *out, std::string *reason)
+{
+    *out = FrameWords{0, 0, NULL};
+    if (!frame_size_fits(width, height, "picture", reason))
+        return false;
+    if (channels < 1 || channels > 4) {
+        *reason = text_printf("Pixels of %u bytes cannot be saved", channels);
+        return false;
+    }
+    size_t count = (size_t)width * height;
+    uint16_t *words = (uint16_t *)malloc(count > 0 ? count * sizeof *words : 1);
+    if (words == NULL) {
+        *reason = "Out of memory";
+        return false;
+    }
+    RuleCounts counts;
+    for (uint32_t y = 0; y < height; y++) {
+        uint16_t *dst = words + (size_t)y * width;
+        switch (channels) {
+        case 1:
+            rule_row<1>(rows[y], dst, width, options, &counts);
+            break;
+        case 2:
+            rule_row<2>(rows[y], dst, width, options, &counts);
+            break;
+        case 3:
+            rule_row<3>(rows[y], dst, width, options, &counts);
+            break;
+        default:
+            rule_row<4>(rows[y], dst, width, options, &counts);
+            break;
+        }
     }
     if (stats != NULL) {
-        if (dark)
-            stats->dark_made_transparent++;
-        else if (alpha < 255)
-            stats->partial_made_opaque++;
+        stats->dark_made_transparent += counts.dark;
+        stats->faint_made_transparent += counts.faint;
+        stats->partial_made_opaque += counts.partial;
     }
+    *out = FrameWords{width, height, words};
+    return true;
+}
+
+static std::vector<const uint8_t *> picture_rows(const Picture &picture)
+{
+    std::vector<const uint8_t *> rows(picture.height > 0 ? picture.height : 1);
+    for (uint32_t y = 0; y < picture.height; y++)
+        rows[y] = picture_row(picture, y);
+    return rows;
+}
+
+bool frame_words_from_picture(const Picture &picture, const FrameOptions &options,
+                              FrameStats *stats, FrameWords *out, std::string *reason)
+{
+    return frame_words_from_rows(picture.width, picture.height, picture.channels,
+                                 picture_rows(picture).data(), options, stats, out, reason);
+}
+
+C16Image *frame_from_words(const FrameWords &words, std::string *reason)
+{
+    uint16_t **rows = (uint16_t **)malloc((words.height > 0 ? words.height : 1) * sizeof *rows);
+    if (rows == NULL) {
+        *reason = "Out of memory";
+        return NULL;
+    }
+    for (uint32_t y = 0; y < words.height; y++)
+        rows[y] = words.words + (size_t)y * words.width;
+    C16Image *frame =
+        c16_image_new_with_pixels((uint16_t)words.width, (uint16_t)words.height, rows);
+    free(rows);
+    if (frame == NULL)
+        *reason = library_reason();
+    return frame;
+}
+
+void frame_words_free(FrameWords *words)
+{
+    free(words->words);
+    *words = FrameWords{0, 0, NULL};
 }
 
 C16Image *frame_from_rows(uint32_t width, uint32_t height, unsigned channels,
                           const uint8_t *const *rows, const FrameOptions &options,
                           FrameStats *stats, std::string *reason)
 {
-    if (!frame_size_fits(width, height, "picture", reason))
+    FrameWords words;
+    if (!frame_words_from_rows(width, height, channels, rows, options, stats, &words, reason))
         return NULL;
-    if (channels < 1 || channels > 4) {
-        *reason = text_printf("Pixels of %u bytes cannot be saved", channels);
-        return NULL;
-    }
-    size_t row_bytes = (size_t)width * 3;
-    uint8_t *block = (uint8_t *)malloc(row_bytes * height > 0 ? row_bytes * height : 1);
-    uint8_t **rgb = (uint8_t **)malloc((height > 0 ? height : 1) * sizeof *rgb);
-    if (block == NULL || rgb == NULL) {
-        free(block);
-        free(rgb);
-        *reason = "Out of memory";
-        return NULL;
-    }
-    /* Plain RGB with the default rule is the library's own conversion. */
-    bool plain = channels == 3 && !options.black_visible && stats == NULL;
-    for (uint32_t y = 0; y < height; y++) {
-        rgb[y] = block + y * row_bytes;
-        const uint8_t *src = rows[y];
-        uint8_t *dst = rgb[y];
-        if (plain) {
-            memcpy(dst, src, row_bytes);
-            continue;
-        }
-        for (uint32_t x = 0; x < width; x++, src += channels, dst += 3) {
-            uint8_t grey[3];
-            const uint8_t *colour = src;
-            if (channels <= 2) {
-                grey[0] = grey[1] = grey[2] = src[0];
-                colour = grey;
-            }
-            unsigned alpha = channels == 2 ? src[1] : channels == 4 ? src[3] : 255;
-            rule(colour, alpha, options, stats, dst);
-        }
-    }
-    C16Image *frame = c16_image_new_with_rgb((uint16_t)width, (uint16_t)height, rgb);
-    free(rgb);
-    free(block);
-    if (frame == NULL)
-        *reason = library_reason();
+    C16Image *frame = frame_from_words(words, reason);
+    frame_words_free(&words);
     return frame;
 }
 
 C16Image *frame_from_picture(const Picture &picture, const FrameOptions &options,
                              FrameStats *stats, std::string *reason)
 {
-    std::vector<const uint8_t *> rows(picture.height > 0 ? picture.height : 1);
-    for (uint32_t y = 0; y < picture.height; y++)
-        rows[y] = picture_row(picture, y);
-    return frame_from_rows(picture.width, picture.height, picture.channels, rows.data(), options,
-                           stats, reason);
+    return frame_from_rows(picture.width, picture.height, picture.channels,
+                           picture_rows(picture).data(), options, stats, reason);
 }
 
 bool frames_count_fits(uint64_t count, const char *what, std::string *reason)

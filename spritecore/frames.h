@@ -64,6 +64,24 @@ C16Image *frame_from_rows(uint32_t width, uint32_t height, unsigned channels,
 C16Image *frame_from_picture(const Picture &picture, const FrameOptions &options,
                              FrameStats *stats, std::string *reason);
 
+/* The same in two steps, for a front-end with threads: the rule makes the
+ * frame's words without the library, so outside the core lock (lock.h);
+ * only the frame made from them needs it. */
+struct FrameWords {
+    uint32_t width, height;
+    uint16_t *words; /* height rows of width words, back to back; a malloc block */
+};
+/* false with *reason set, for what frame_from_rows refuses or no memory;
+ * *out is then empty. */
+bool frame_words_from_rows(uint32_t width, uint32_t height, unsigned channels,
+                           const uint8_t *const *rows, const FrameOptions &options,
+                           FrameStats *stats, FrameWords *out, std::string *reason);
+bool frame_words_from_picture(const Picture &picture, const FrameOptions &options,
+                              FrameStats *stats, FrameWords *out, std::string *reason);
+/* The frame; the words stay the caller's.  NULL with *reason set. */
+C16Image *frame_from_words(const FrameWords &words, std::string *reason);
+void frame_words_free(FrameWords *words);
+
 /* The limits a sprite's frames must keep, checked before anything is made;
  * what, in the reason, is what the front-end saves from ("layer", "picture"). */
 bool frames_count_fits(uint64_t count, const char *what, std::string *reason);

@@ -127,7 +127,11 @@ C16Image *c16_image_new_with_runs(uint16_t width, uint16_t height, uint16_t *run
     return self;
 }
 
-C16Image *c16_image_new_with_rgb(uint16_t width, uint16_t height, uint8_t **rgb)
+/* An image of the size, its lines cut from rows (RGB bytes or pixel words);
+ * NULL when that fails.  func is the conversion its lines name. */
+template <typename T, size_t STRIDE>
+static C16Image *image_from_rows(uint16_t width, uint16_t height, T *const *rows,
+                                 const char *func)
 {
     C16Image *self = (C16Image *)malloc(sizeof *self);
     c16_assert(self != NULL);
@@ -135,14 +139,24 @@ C16Image *c16_image_new_with_rgb(uint16_t width, uint16_t height, uint8_t **rgb)
     self->height = height;
     self->run_nums = NULL;
     self->runs = NULL;
-    /* Its lines have always named the conversion it goes through. */
-    if (!rows_to_runs<uint8_t, 3>(self, rgb, "c16_image_set_lines_as_rgb")) {
+    if (!rows_to_runs<T, STRIDE>(self, rows, func)) {
         /* A failed conversion stores no lines, so the record is all there is. */
         free(self);
         return NULL;
     }
     c16_ERR = C16_ERR_NONE;
     return self;
+}
+
+C16Image *c16_image_new_with_rgb(uint16_t width, uint16_t height, uint8_t **rgb)
+{
+    /* Its lines have always named the conversion it goes through. */
+    return image_from_rows<uint8_t, 3>(width, height, rgb, "c16_image_set_lines_as_rgb");
+}
+
+C16Image *c16_image_new_with_pixels(uint16_t width, uint16_t height, uint16_t **pixels)
+{
+    return image_from_rows<uint16_t, 1>(width, height, pixels, "c16_image_set_lines_as_pixels");
 }
 
 void c16_image_free(C16Image *self)

@@ -30,6 +30,9 @@ C16Image *c16_image_new_with_runs(uint16_t width, uint16_t height, uint16_t *run
                                   C16Run ***runs);
 /* Cuts runs from height RGB rows of width pixels; NULL when that fails. */
 C16Image *c16_image_new_with_rgb(uint16_t width, uint16_t height, uint8_t **rgb);
+/* The same from height rows of width pixel words (0 transparent), for a
+ * caller that has made the words itself; same lines and codes. */
+C16Image *c16_image_new_with_pixels(uint16_t width, uint16_t height, uint16_t **pixels);
 /* Releases the lines, their runs and the record; NULL does nothing. */
 void c16_image_free(C16Image *self);
 /* Releases the record alone; NULL does nothing. */

@@ -47,6 +47,25 @@ size_t words_colour_length(const uint16_t *p, size_t n)
     return len;
 }
 
+/* Transparent stretches are the borders around a sprite's figure: often
+ * long enough to be worth eight words at a time too. */
+size_t words_clear_length(const uint16_t *p, size_t n)
+{
+    size_t len = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; len + 8 <= n; len += 8) {
+        __m128i v = _mm_loadu_si128((const __m128i *)(const void *)(p + len));
+        int words = ~_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) & 0xFFFF;
+        if (words != 0)
+            return len + (size_t)(__builtin_ctz((unsigned)words) >> 1);
+    }
+#endif
+    while (len < n && p[len] == 0)
+        len++;
+    return len;
+}
+
 C16Run *c16_run_new(void)
 {
     C16Run *self = (C16Run *)malloc(sizeof *self);
@@ -88,8 +107,7 @@ C16Run *c16_run_new_from_pixels(const uint16_t *pixels, uint16_t n)
         self->type = C16_RUN_COLOUR;
         self->pixels = myPixels;
     } else {
-        while (len < n && pixels[len] == 0)
-            len++;
+        len = words_clear_length(pixels, n);
         self->type = C16_RUN_TRANSPARENT;
         self->pixels = NULL;
     }

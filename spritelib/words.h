@@ -9,5 +9,7 @@
 
 /* The number of non-zero words at the start of the n words at p. */
 size_t words_colour_length(const uint16_t *p, size_t n);
+/* The number of zero words there. */
+size_t words_clear_length(const uint16_t *p, size_t n);
 
 #endif

@@ -1,5 +1,6 @@
 /* import: PNGs to the frames of one sprite, one PNG to a background, or
  * with --each one sprite per PNG. */
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -13,10 +14,14 @@
 
 namespace {
 
+/* What prepare leaves for finish.  Frames come as their words: the rule
+ * runs on the job's thread, and only the library's part, the runs and the
+ * sprite, waits for the thread that writes, which holds the core lock then
+ * anyway; the jobs never take it for frames. */
 struct Decoded {
-    Picture picture{0, 0, 4, NULL};
-    C16Image *frame = NULL;   /* frames */
-    C16Sprite *sprite = NULL; /* --each, or a background */
+    Picture picture{0, 0, 4, NULL};  /* a background's; of frames, the size alone */
+    FrameWords words{0, 0, NULL};    /* frames */
+    C16Sprite *sprite = NULL;        /* a background */
     FrameStats stats;
     std::string reason;
 };
@@ -26,31 +31,36 @@ std::string size_text(uint32_t w, uint32_t h)
     return std::to_string(w) + " x " + std::to_string(h);
 }
 
-/* One PNG, decoded outside the lock, made a frame or a sprite under it. */
-void decode_one(const Options &opts, const std::string &file, C16FileType kind, bool whole,
-                Decoded *d)
+void decode_one(const Options &opts, const std::string &file, C16FileType kind, Decoded *d)
 {
     if (!open_png(file, &d->picture, &d->reason, progress_fraction))
         return;
-    std::lock_guard<std::mutex> g(core_lock());
     if (kind == C16_FILE_BLK) {
+        std::lock_guard<std::mutex> g(core_lock());
         d->sprite = background_of_picture(d->picture, opts.background, &d->reason, NULL);
-    } else {
-        d->frame = frame_from_picture(d->picture, opts.image, &d->stats, &d->reason);
-        if (d->frame != NULL && whole) {
-            d->sprite = sprite_of_frames(kind, &d->frame, 1, &d->reason);
-            d->frame = NULL;
-        }
+        return;
     }
+    frame_words_from_picture(d->picture, opts.image, &d->stats, &d->words, &d->reason);
+    picture_free(&d->picture);
+}
+
+/* The frame of d's words, NULL with d->reason set (call under the core
+ * lock). */
+C16Image *take_frame(Decoded *d)
+{
+    if (d->words.words == NULL)
+        return NULL;
+    C16Image *frame = frame_from_words(d->words, &d->reason);
+    frame_words_free(&d->words);
+    return frame;
 }
 
 void decoded_free(Decoded *d)
 {
     picture_free(&d->picture);
+    frame_words_free(&d->words);
     std::lock_guard<std::mutex> g(core_lock());
-    c16_image_free(d->frame);
     c16_sprite_free(d->sprite);
-    d->frame = NULL;
     d->sprite = NULL;
 }
 
@@ -67,10 +77,16 @@ int import_each(const Options &opts, const std::vector<std::string> &files, Clai
     std::vector<Decoded> items(n);
     int status = 0;
     progress_start(n);
-    auto prepare = [&](size_t i) { decode_one(opts, files[i], kind, true, &items[i]); };
+    auto prepare = [&](size_t i) { decode_one(opts, files[i], kind, &items[i]); };
     auto finish = [&](size_t i) {
         Decoded &d = items[i];
         std::string out = output_name(files[i], opts.output, suffix);
+        if (d.words.words != NULL) {
+            std::lock_guard<std::mutex> g(core_lock());
+            C16Image *frame = take_frame(&d);
+            if (frame != NULL)
+                d.sprite = sprite_of_frames(kind, &frame, 1, &d.reason);
+        }
         if (d.sprite == NULL) {
             report_failure(files[i], d.reason);
             status = 1;
@@ -104,22 +120,27 @@ int import_one(const Options &opts, const std::vector<std::string> &files, Claim
     std::vector<Decoded> items(n);
     std::vector<C16Image *> frames;
     FrameStats stats;
-    bool ok = true;
+    /* Set by finish, read by the jobs: once a file failed, the rest are
+     * not decoded. */
+    std::atomic<bool> ok{true};
     progress_start(n);
     auto prepare = [&](size_t i) {
         if (ok)
-            decode_one(opts, files[i], kind, false, &items[i]);
+            decode_one(opts, files[i], kind, &items[i]);
     };
     auto finish = [&](size_t i) {
         Decoded &d = items[i];
-        if (ok && d.frame == NULL && d.sprite == NULL) {
+        C16Image *frame = NULL;
+        if (d.words.words != NULL) {
+            std::lock_guard<std::mutex> g(core_lock());
+            frame = take_frame(&d);
+        }
+        if (ok && frame == NULL && d.sprite == NULL) {
             report_failure(files[i], d.reason);
             ok = false;
         }
-        if (d.frame != NULL) {
-            frames.push_back(d.frame);
-            d.frame = NULL;
-        }
+        if (frame != NULL)
+            frames.push_back(frame);
         stats.dark_made_transparent += d.stats.dark_made_transparent;
         stats.faint_made_transparent += d.stats.faint_made_transparent;
         stats.partial_made_opaque += d.stats.partial_made_opaque;

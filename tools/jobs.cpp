@@ -19,7 +19,11 @@ void run_in_order(size_t count, unsigned jobs, const std::function<void(size_t)>
     /* Items prepared but not finished hold their pictures: keep few. */
     const size_t ahead = 2 * (size_t)jobs;
     std::mutex m;
-    std::condition_variable changed;
+    /* Each side waits on its own condition and is woken only when it can
+     * go on: the calling thread when an item is ready (it alone waits for
+     * that), one job when a finished item makes room for one more.  Waking
+     * every thread at each step cost more than the work, with many jobs. */
+    std::condition_variable room, done;
     std::vector<bool> ready(count, false);
     size_t next = 0, finished = 0;
 
@@ -28,17 +32,21 @@ void run_in_order(size_t count, unsigned jobs, const std::function<void(size_t)>
             size_t i;
             {
                 std::unique_lock<std::mutex> g(m);
-                changed.wait(g, [&] { return next >= count || next < finished + ahead; });
+                room.wait(g, [&] { return next >= count || next < finished + ahead; });
                 if (next >= count)
                     return;
                 i = next++;
             }
+            /* The last item taken: the jobs still waiting have nothing
+             * left to wait for. */
+            if (i + 1 == count)
+                room.notify_all();
             prepare(i);
             {
                 std::lock_guard<std::mutex> g(m);
                 ready[i] = true;
             }
-            changed.notify_all();
+            done.notify_one();
         }
     };
     std::vector<std::thread> threads;
@@ -48,14 +56,14 @@ void run_in_order(size_t count, unsigned jobs, const std::function<void(size_t)>
         start(i);
         {
             std::unique_lock<std::mutex> g(m);
-            changed.wait(g, [&] { return ready[i]; });
+            done.wait(g, [&] { return ready[i]; });
         }
         finish(i);
         {
             std::lock_guard<std::mutex> g(m);
             finished = i + 1;
         }
-        changed.notify_all();
+        room.notify_one();
     }
     for (std::thread &t : threads)
         t.join();

@@ -102,6 +102,26 @@ TEST_P(SaveRule, OnePixelBecomesItsWord)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(words_of(frame), (std::vector<uint16_t>{edge, c.word, edge}));
     c16_image_free(frame);
+
+    /* In a row long enough to be taken several pixels at a time, every
+     * third pixel, in every lane and in the pixels left over. */
+    const uint32_t width = 19;
+    row.clear();
+    std::vector<uint16_t> want;
+    for (uint32_t x = 0; x < width; x++) {
+        const std::vector<uint8_t> &px = x % 3 == 1 ? c.pixel : red;
+        row.insert(row.end(), px.begin(), px.begin() + c.channels);
+        want.push_back(x % 3 == 1 ? c.word : edge);
+    }
+    rows[0] = row.data();
+    FrameStats six;
+    frame = frame_from_rows(width, 1, c.channels, rows, c.options, &six, &reason);
+    ASSERT_NE(frame, nullptr) << reason;
+    EXPECT_EQ(words_of(frame), want);
+    EXPECT_EQ(six.dark_made_transparent, 6 * c.stats.dark_made_transparent);
+    EXPECT_EQ(six.faint_made_transparent, 6 * c.stats.faint_made_transparent);
+    EXPECT_EQ(six.partial_made_opaque, 6 * c.stats.partial_made_opaque);
+    c16_image_free(frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pixels, SaveRule, testing::ValuesIn(pixel_cases()),

@@ -170,22 +170,36 @@ TEST(ImageFromPixels, CutsRunsAtZeroWords)
         {"all clear", {{0, 0, 0}}, {{T(3)}}},
         {"two lines", {{0, 5}, {5, 0}}, {{T(1), C({5})}, {C({5}), T(1)}}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<Words> rows = c.rows;
-        std::vector<uint16_t *> ptrs;
-        for (auto &r : rows)
-            ptrs.push_back(r.data());
-        C16Image *image = c16_image_new();
-        c16_image_set_width(image, uint16_t(rows[0].size()));
-        c16_image_set_height(image, uint16_t(rows.size()));
-        c16_ERR = C16_ERR_IO;
-        EXPECT_EQ(stderr_of([&] { c16_image_set_lines_as_pixels(image, ptrs.data()); }), "");
-        EXPECT_EQ(c16_ERR, C16_ERR_NONE);
-        EXPECT_EQ(lines_of(image), c.lines);
-        rows[0][0] ^= 0xFFFF; /* the image keeps nothing of the rows */
-        EXPECT_EQ(lines_of(image), c.lines);
-        c16_image_free(image);
+    /* Both ways in: new lines for an image, and a new image. */
+    for (bool made : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (made ? ", new image" : ", set lines"));
+            std::vector<Words> rows = c.rows;
+            std::vector<uint16_t *> ptrs;
+            for (auto &r : rows)
+                ptrs.push_back(r.data());
+            uint16_t width = uint16_t(rows[0].size()), height = uint16_t(rows.size());
+            C16Image *image = made ? nullptr : c16_image_new();
+            if (!made) {
+                c16_image_set_width(image, width);
+                c16_image_set_height(image, height);
+            }
+            c16_ERR = C16_ERR_IO;
+            EXPECT_EQ(stderr_of([&] {
+                          if (made)
+                              image = c16_image_new_with_pixels(width, height, ptrs.data());
+                          else
+                              c16_image_set_lines_as_pixels(image, ptrs.data());
+                      }),
+                      "");
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(c16_ERR, C16_ERR_NONE);
+            EXPECT_EQ(image->width, width);
+            EXPECT_EQ(lines_of(image), c.lines);
+            rows[0][0] ^= 0xFFFF; /* the image keeps nothing of the rows */
+            EXPECT_EQ(lines_of(image), c.lines);
+            c16_image_free(image);
+        }
     }
 }
 
@@ -400,6 +414,14 @@ TEST(ImageFromRows, AMissingRowFailsAndLeavesNothingBehind)
     EXPECT_EQ(c16_ERR, C16_ERR_NULL_ARG);
     EXPECT_EQ(image->runs, runs);
     c16_image_free(image);
+
+    std::vector<uint16_t> row = {0x1234, 0};
+    std::vector<uint16_t *> second_missing = {row.data(), nullptr};
+    C16Image *made = reinterpret_cast<C16Image *>(1);
+    EXPECT_EQ(stderr_of([&] { made = c16_image_new_with_pixels(2, 2, second_missing.data()); }),
+              critical_line("run.cpp", "c16_run_new_from_pixels", "pixels != NULL"));
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(c16_ERR, C16_ERR_NULL_ARG);
 }
 
 TEST(ImageFromRows, NoRowArrayAtAllIsRefused)
