@@ -42,9 +42,11 @@ struct C16Output {
     FILE *stream;
     bool durable;  /* older data is replaced: sync before it goes */
     bool unnamed;  /* rename: the temporary file has no name yet */
+    bool placed;   /* rename: linked as the target itself, nothing to rename */
+    char *dir;     /* the target's folder */
     char *base;    /* the target's name in its folder */
     char prefix[NAME_BYTES];
-    long name_max;
+    long name_max; /* 0 until a temporary name is first needed */
     Pending *pending;
 };
 
@@ -250,10 +252,13 @@ static char *resolve_links(const char *fname)
 
 /* The one rule for temporary names: "." + the target's name + "." + six
  * random characters, the target's name cut (at a character boundary) so
- * that the whole fits the folder's longest name. */
-static void name_prefix(C16Output *self, const char *dir)
+ * that the whole fits the folder's longest name.  Worked out when a first
+ * temporary name is needed: a new file has none. */
+static void name_prefix(C16Output *self)
 {
-    long max = pathconf(dir, _PC_NAME_MAX);
+    if (self->name_max > 0)
+        return;
+    long max = pathconf(self->dir, _PC_NAME_MAX);
     if (max <= 0 || max > NAME_BYTES - 1)
         max = NAME_BYTES - 1;
     self->name_max = max;
@@ -268,8 +273,9 @@ static void name_prefix(C16Output *self, const char *dir)
     self->prefix[len] = '\0';
 }
 
-static void random_name(const C16Output *self, char *name)
+static void random_name(C16Output *self, char *name)
 {
+    name_prefix(self);
     static const char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static uint64_t state;
@@ -293,7 +299,7 @@ static void random_name(const C16Output *self, char *name)
 
 /* A new named file in dir_fd under the temporary-name rule; its name goes
  * to name.  The descriptor, or -1 with errno set. */
-static int create_named(const C16Output *self, int dir_fd, char *name, int flags, mode_t mode)
+static int create_named(C16Output *self, int dir_fd, char *name, int flags, mode_t mode)
 {
     for (int tries = 0; tries < 100; tries++) {
         random_name(self, name);
@@ -309,10 +315,27 @@ static int create_named(const C16Output *self, int dir_fd, char *name, int flags
 }
 
 /* Whether an unnamed file can be given a name later: as a process that may
- * link any descriptor, or through /proc. */
+ * link any descriptor, or through /proc.  Asked once: a batch opens many
+ * outputs. */
 static bool unnamed_files_usable(void)
 {
-    return access("/proc/self/fd", X_OK) == 0;
+    static int usable = -1;
+    if (usable < 0)
+        usable = access("/proc/self/fd", X_OK) == 0;
+    return usable == 1;
+}
+
+/* Links the unnamed file fd as name in the folder: directly where this
+ * process may, else through /proc.  0, or -1 with errno set. */
+static int link_unnamed(Pending *p, int fd, const char *name)
+{
+    int r = linkat(fd, "", p->dir_fd, name, AT_EMPTY_PATH);
+    if (r != 0 && errno != EEXIST) {
+        char proc[64];
+        snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+        r = linkat(AT_FDCWD, proc, p->dir_fd, name, AT_SYMLINK_FOLLOW);
+    }
+    return r;
 }
 
 /* The temporary file: unnamed where the system allows, else named. */
@@ -336,16 +359,12 @@ static int create_temp(C16Output *self)
 static int link_temp(C16Output *self, int fd)
 {
     Pending *p = self->pending;
-    char proc[64];
-    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
     for (int tries = 0; tries < 100; tries++) {
         char name[NAME_BYTES];
         random_name(self, name);
         /* Published to the handler before the name exists. */
         memcpy(p->temp, name, sizeof name);
-        int r = linkat(fd, "", p->dir_fd, name, AT_EMPTY_PATH);
-        if (r != 0 && errno != EEXIST)
-            r = linkat(AT_FDCWD, proc, p->dir_fd, name, AT_SYMLINK_FOLLOW);
+        int r = link_unnamed(p, fd, name);
         if (r == 0) {
             self->unnamed = false;
             return 0;
@@ -355,6 +374,37 @@ static int link_temp(C16Output *self, int fd)
             return -1;
     }
     return -1;
+}
+
+/* Gives the unnamed file the target's own name, when there was no target:
+ * a link replaces nothing, so no rename is needed, and should a file of
+ * that name have appeared meanwhile, it fails (EEXIST) and leaves it be.
+ * With the signals held back, the name is published to the handler as the
+ * temporary one the moment it exists, so that until the commit an undo
+ * removes it as it would a temporary file.  0, or -1 with errno set. */
+static int link_target(C16Output *self, int fd)
+{
+    Pending *p = self->pending;
+    if (strlen(self->base) >= sizeof p->temp) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    sigset_t old;
+    block_signals(&old);
+    int r = -1;
+    if (p->cancelled)
+        errno = EINTR;
+    else
+        r = link_unnamed(p, fd, self->base);
+    int err = errno;
+    if (r == 0) {
+        strcpy(p->temp, self->base);
+        self->unnamed = false;
+        self->placed = true;
+    }
+    sigprocmask(SIG_SETMASK, &old, NULL);
+    errno = err;
+    return r;
 }
 
 /* Gives the new file the owner and group of the file it replaces; false when
@@ -537,12 +587,11 @@ C16Output *c16_output_open(const char *fname)
     }
     c16_assert(dir != NULL);
     c16_assert(self->base != NULL);
-    name_prefix(self, dir);
+    self->dir = dir;
     self->pending->dir_fd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (self->pending->dir_fd >= 0)
         self->stream = open_renamed(self, target, exists, &st);
     int err = errno;
-    free(dir);
     free(target);
     if (self->stream == NULL) {
         errno = err;
@@ -567,9 +616,17 @@ int c16_output_close(C16Output *self)
         err = errno;
     if (err == 0 && self->durable && fsync(fileno(fp)) != 0 && errno != EINVAL)
         err = errno;
-    if (err == 0 && self->mode == OUTPUT_RENAME && self->unnamed &&
-        link_temp(self, fileno(fp)) != 0)
-        err = errno;
+    if (err == 0 && self->mode == OUTPUT_RENAME && self->unnamed) {
+        /* A new file takes its own name at once; one that replaces
+         * another, or whose name was taken meanwhile, a temporary one. */
+        int r = -1;
+        if (!self->durable && link_target(self, fileno(fp)) != 0 && errno == EINTR)
+            err = EINTR;
+        else
+            r = self->placed ? 0 : link_temp(self, fileno(fp));
+        if (r != 0 && err == 0)
+            err = errno;
+    }
     if (fclose(fp) != 0 && err == 0)
         err = errno;
     if (err == 0 && self->pending != NULL && self->pending->cancelled)
@@ -582,6 +639,7 @@ static void output_free(C16Output *self)
 {
     if (self->pending != NULL)
         pending_release(self->pending);
+    free(self->dir);
     free(self->base);
     free(self);
 }
@@ -590,11 +648,19 @@ int c16_output_commit(C16Output *self)
 {
     Pending *p = self->pending;
     int result = 0;
+    sigset_t old;
+    if (self->placed) {
+        /* The file is in place already: from here on a signal must find
+         * it either undone, with the commit failing, or kept. */
+        block_signals(&old);
+        if (!p->cancelled)
+            p->temp[0] = '\0';
+    }
     if (p != NULL && p->cancelled) {
         errno = EINTR;
         result = -1;
     } else if (self->mode == OUTPUT_RENAME) {
-        if (renameat(p->dir_fd, p->temp, p->dir_fd, self->base) != 0) {
+        if (!self->placed && renameat(p->dir_fd, p->temp, p->dir_fd, self->base) != 0) {
             int err = errno;
             c16_output_abandon(self);
             errno = err;
@@ -606,6 +672,8 @@ int c16_output_commit(C16Output *self)
             unlinkat(p->backup_dir_fd, p->backup, 0);
         p->backup[0] = '\0';
     }
+    if (self->placed)
+        sigprocmask(SIG_SETMASK, &old, NULL);
     output_free(self);
     return result;
 }

@@ -8,7 +8,11 @@
  *   so that even a killed process leaves nothing behind), which takes the
  *   target's place by a rename once it is complete: mode, owner and group
  *   of an existing file kept.  Only a file that replaces older data is
- *   synced to the disk before the rename.
+ *   synced to the disk before the rename.  An unnamed file for a target that
+ *   does not exist is linked under the target's name itself once complete,
+ *   which replaces nothing (should the name have been taken meanwhile, it
+ *   goes the way of a rename); until the commit, abandoning the output or a
+ *   signal removes it again.
  * - Where a rename would change what the user has (a file with more than one
  *   link, an owner or group this process cannot give the new file, a folder
  *   it may not create files in), the file is written in place instead,

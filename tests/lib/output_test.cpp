@@ -145,6 +145,59 @@ TEST(Output, EvenAKilledProcessLeavesNoTemporaryFile)
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.c16"});
 }
 
+/* A new file takes its name once complete, and until the commit an
+ * abandon or a signal still takes it away; a file that appeared meanwhile
+ * under the same name is replaced by the commit, as any existing one. */
+TEST(Output, ANewFileIsThereOnlyOnceCommitted)
+{
+    enum Ending { COMMIT, ABANDON, SIGNAL, TAKEN_MEANWHILE };
+    const struct {
+        const char *name;
+        Ending ending;
+    } cases[] = {
+        {"committed", COMMIT},
+        {"abandoned after the close", ABANDON},
+        {"signal after the close", SIGNAL},
+        {"name taken meanwhile", TAKEN_MEANWHILE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::string path = dir.file("new.c16");
+        int status = in_child([&]() {
+            /* As the signal comes by default (nohup would have it ignored). */
+            signal(SIGTERM, SIG_DFL);
+            C16Output *out = c16_output_open(path.c_str());
+            if (out == NULL)
+                _exit(91);
+            fputs("new", c16_output_get_stream(out));
+            if (c.ending == TAKEN_MEANWHILE)
+                write_bytes(path, old_bytes);
+            if (c16_output_close(out) != 0)
+                _exit(92);
+            if (c.ending == ABANDON) {
+                c16_output_abandon(out);
+                _exit(0);
+            }
+            if (c.ending == SIGNAL) {
+                raise(SIGTERM);
+                _exit(93);
+            }
+            _exit(c16_output_commit(out) == 0 ? 0 : 94);
+        });
+        if (c.ending == SIGNAL)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (c.ending == COMMIT || c.ending == TAKEN_MEANWHILE) {
+            EXPECT_EQ(read_bytes(path), text("new"));
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"new.c16"});
+        } else {
+            EXPECT_TRUE(dir.entries().empty());
+        }
+    }
+}
+
 TEST(Output, AFailedWriteInPlacePutsTheOldBytesBack)
 {
     ScratchDir dir, tmp;
