@@ -151,18 +151,34 @@ void c16_sprite_compute_headers(C16Sprite *self)
     c16_ERR = C16_ERR_NONE;
 }
 
+/* Each file has one writer, so its stream takes no lock of its own: a C16
+ * line is a tag and a call for every run, many thousands a file. */
+static inline size_t put_items(const void *data, size_t size, size_t n, FILE *fp)
+{
+#if defined(__GLIBC__)
+    return fwrite_unlocked(data, size, n, fp);
+#else
+    return fwrite(data, size, n, fp);
+#endif
+}
+
+/* 1 when both bytes went out, else 0, as fwrite counts one field. */
 static int put16(FILE *fp, uint16_t value)
 {
+#if defined(__GLIBC__)
+    return putc_unlocked(value & 0xFF, fp) != EOF && putc_unlocked(value >> 8, fp) != EOF;
+#else
     uint8_t field[2];
     le16_put(field, value);
     return (int)fwrite(field, sizeof field, 1, fp);
+#endif
 }
 
 static int put32(FILE *fp, uint32_t value)
 {
     uint8_t field[4];
     le32_put(field, value);
-    return (int)fwrite(field, sizeof field, 1, fp);
+    return (int)put_items(field, sizeof field, 1, fp);
 }
 
 /* Writes n words as one request (little-endian host) and returns the
@@ -176,14 +192,14 @@ static int put_words(FILE *fp, const uint16_t *words, size_t n)
         size_t part = n - done < sizeof buf / 2 ? n - done : sizeof buf / 2;
         for (size_t i = 0; i < part; i++)
             le16_put(buf + 2 * i, words[done + i]);
-        size_t w = fwrite(buf, 2, part, fp);
+        size_t w = put_items(buf, 2, part, fp);
         done += w;
         if (w < part)
             break;
     }
     return (int)done;
 #else
-    return n == 0 ? 0 : (int)fwrite(words, sizeof *words, n, fp);
+    return n == 0 ? 0 : (int)put_items(words, sizeof *words, n, fp);
 #endif
 }
 
@@ -195,7 +211,7 @@ static int put_offsets(FILE *fp, const uint32_t *offsets, size_t n)
         done++;
     return (int)done;
 #else
-    return n == 0 ? 0 : (int)fwrite(offsets, sizeof *offsets, n, fp);
+    return n == 0 ? 0 : (int)put_items(offsets, sizeof *offsets, n, fp);
 #endif
 }
 

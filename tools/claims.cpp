@@ -28,13 +28,18 @@ static std::string normalised(std::string path)
     return out;
 }
 
-static FileIdentity identity_of(const std::string &path)
+/* The identity of path; a missing file's path is worked out only when
+ * normalise says so. */
+static FileIdentity identity_of(const std::string &path, bool normalise, bool *folder)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0)
+    if (stat(path.c_str(), &st) == 0) {
+        if (folder != NULL)
+            *folder = S_ISDIR(st.st_mode);
         return FileIdentity{true, (unsigned long long)st.st_dev, (unsigned long long)st.st_ino,
                             std::string()};
-    return FileIdentity{false, 0, 0, normalised(path)};
+    }
+    return FileIdentity{false, 0, 0, normalise ? normalised(path) : std::string()};
 }
 
 static bool same(const FileIdentity &a, const FileIdentity &b)
@@ -44,25 +49,38 @@ static bool same(const FileIdentity &a, const FileIdentity &b)
     return a.exists ? a.dev == b.dev && a.ino == b.ino : a.path == b.path;
 }
 
+static void claim(Claims *claims, std::vector<std::pair<FileIdentity, std::string>> *list,
+                  const std::string &path, const std::string &what)
+{
+    FileIdentity id = identity_of(path, true, NULL);
+    claims->missing += !id.exists;
+    list->push_back({id, what});
+}
+
 void claims_add_input(Claims *claims, const std::string &path)
 {
     if (path != "-")
-        claims->inputs.push_back({identity_of(path), path});
+        claim(claims, &claims->inputs, path, path);
 }
 
 std::string claims_check(const Claims &claims, const std::string &path)
 {
     if (path == "-")
         return std::string();
-    FileIdentity id = identity_of(path);
-    for (const auto &in : claims.inputs)
-        if (same(in.first, id))
-            return "not written: it is an input of this command (" + in.second + ")";
-    for (const auto &out : claims.outputs)
-        if (same(out.first, id))
-            return "not written: this command wrote it already, from " + out.second;
-    struct stat st;
-    if (id.exists && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    /* A missing file can be only one that was missing when claimed: its path
+     * is worth working out (a few system calls a file, in a batch) only when
+     * there is such a claim. */
+    bool folder = false;
+    FileIdentity id = identity_of(path, claims.missing > 0, &folder);
+    if (id.exists || claims.missing > 0) {
+        for (const auto &in : claims.inputs)
+            if (same(in.first, id))
+                return "not written: it is an input of this command (" + in.second + ")";
+        for (const auto &out : claims.outputs)
+            if (same(out.first, id))
+                return "not written: this command wrote it already, from " + out.second;
+    }
+    if (id.exists && folder)
         return "not written: it is a folder";
     if (id.exists && !claims.force)
         return "not written: the file exists (--force replaces it)";
@@ -72,5 +90,5 @@ std::string claims_check(const Claims &claims, const std::string &path)
 void claims_add_output(Claims *claims, const std::string &path, const std::string &from)
 {
     if (path != "-")
-        claims->outputs.push_back({identity_of(path), from});
+        claim(claims, &claims->outputs, path, from);
 }

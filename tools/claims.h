@@ -19,6 +19,7 @@ struct Claims {
     bool force = false;
     std::vector<std::pair<FileIdentity, std::string>> inputs;  /* identity, name */
     std::vector<std::pair<FileIdentity, std::string>> outputs; /* identity, made from */
+    size_t missing = 0; /* of these, files that did not exist */
 };
 
 void claims_add_input(Claims *claims, const std::string &path);
