@@ -86,14 +86,42 @@ static void rule_row(const uint8_t *src, uint16_t *dst, uint32_t width, const Fr
 }
 
 #if defined(__SSE2__)
-/* RGBA rows, the most common, eight pixels at a time; the rest as above. */
+/* RGB and RGBA rows, the most common, eight pixels at a time; the rest as
+ * above. */
+
+/* The words of eight pixels held as 32-bit values, red in the low byte:
+ * red, green and blue of each to its word, sign-extended so that packing
+ * keeps its 16 bits. */
+static inline __m128i words_of_pixels(__m128i first, __m128i second)
+{
+    const __m128i low = _mm_set1_epi32(0xF8), mid = _mm_set1_epi32(0x7E0),
+                  high = _mm_set1_epi32(0x1F);
+    __m128i p[2] = {first, second};
+    for (int k = 0; k < 2; k++) {
+        __m128i w = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(p[k], low), 8),
+                                              _mm_and_si128(_mm_srli_epi32(p[k], 5), mid)),
+                                 _mm_and_si128(_mm_srli_epi32(p[k], 19), high));
+        p[k] = _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
+    }
+    return _mm_packs_epi32(p[0], p[1]);
+}
+
+static inline uint64_t lanes_sum(__m128i v)
+{
+    uint16_t lanes[8];
+    _mm_storeu_si128((__m128i *)(void *)lanes, v);
+    uint64_t sum = 0;
+    for (int k = 0; k < 8; k++)
+        sum += lanes[k];
+    return sum;
+}
+
 template <>
 void rule_row<4>(const uint8_t *src, uint16_t *dst, uint32_t width, const FrameOptions &o,
                  RuleCounts *c)
 {
-    const __m128i low = _mm_set1_epi32(0xF8), mid = _mm_set1_epi32(0x7E0),
-                  high = _mm_set1_epi32(0x1F), zero = _mm_setzero_si128(),
-                  all = _mm_set1_epi16(255), ones = _mm_set1_epi16(-1);
+    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(255),
+                  ones = _mm_set1_epi16(-1);
     /* alpha >= threshold as alpha > threshold - 1, in 16 signed bits. */
     const int below = o.alpha_threshold > 32767 ? 32767 : (int)o.alpha_threshold - 1;
     const __m128i limit = _mm_set1_epi16((short)below);
@@ -103,21 +131,11 @@ void rule_row<4>(const uint8_t *src, uint16_t *dst, uint32_t width, const FrameO
     __m128i dark = zero, faint = zero, partial = zero;
     uint32_t x = 0;
     for (; x + 8 <= width; x += 8, src += 32) {
-        __m128i p[2], word[2], alpha[2];
-        p[0] = _mm_loadu_si128((const __m128i *)(const void *)src);
-        p[1] = _mm_loadu_si128((const __m128i *)(const void *)(src + 16));
-        for (int k = 0; k < 2; k++) {
-            /* Red, green and blue of each 32-bit pixel to its word; the
-             * word sign-extended, so that packing keeps its 16 bits. */
-            __m128i w = _mm_or_si128(
-                _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p[k], low), 8),
-                             _mm_and_si128(_mm_srli_epi32(p[k], 5), mid)),
-                _mm_and_si128(_mm_srli_epi32(p[k], 19), high));
-            word[k] = _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
-            alpha[k] = _mm_srli_epi32(p[k], 24);
-        }
-        const __m128i w = _mm_packs_epi32(word[0], word[1]);
-        const __m128i a = _mm_packs_epi32(alpha[0], alpha[1]);
+        const __m128i first = _mm_loadu_si128((const __m128i *)(const void *)src);
+        const __m128i second = _mm_loadu_si128((const __m128i *)(const void *)(src + 16));
+        const __m128i w = words_of_pixels(first, second);
+        const __m128i a =
+            _mm_packs_epi32(_mm_srli_epi32(first, 24), _mm_srli_epi32(second, 24));
         const __m128i opaque = _mm_cmpgt_epi16(a, limit);
         const __m128i is_zero = _mm_cmpeq_epi16(w, zero);
         const __m128i some = _mm_xor_si128(_mm_cmpeq_epi16(a, zero), ones);
@@ -131,17 +149,42 @@ void rule_row<4>(const uint8_t *src, uint16_t *dst, uint32_t width, const FrameO
             _mm_and_si128(opaque, _mm_or_si128(w, _mm_and_si128(is_zero, dark_word)));
         _mm_storeu_si128((__m128i *)(void *)(dst + x), out);
     }
-    uint16_t lanes[3][8];
-    _mm_storeu_si128((__m128i *)(void *)lanes[0], dark);
-    _mm_storeu_si128((__m128i *)(void *)lanes[1], faint);
-    _mm_storeu_si128((__m128i *)(void *)lanes[2], partial);
-    for (int k = 0; k < 8; k++) {
-        c->dark += lanes[0][k];
-        c->faint += lanes[1][k];
-        c->partial += lanes[2][k];
-    }
+    c->dark += lanes_sum(dark);
+    c->faint += lanes_sum(faint);
+    c->partial += lanes_sum(partial);
     for (; x < width; x++, src += 4)
         dst[x] = rule(src[0], src[1], src[2], src[3], o, c);
+}
+
+template <>
+void rule_row<3>(const uint8_t *src, uint16_t *dst, uint32_t width, const FrameOptions &o,
+                 RuleCounts *c)
+{
+    uint32_t x = 0;
+    /* Opaque pixels all, unless the threshold is past any alpha. */
+    if (o.alpha_threshold <= 255) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i dark_word = _mm_set1_epi16(o.black_visible ? C16_DARKEST_WORD : 0);
+        __m128i dark = zero;
+        /* Four bytes read at each pixel: the fourth is the next one's, so
+         * the last pixel of the row is left to the loop below. */
+        for (; x + 9 <= width; x += 8, src += 24) {
+            uint32_t v[8];
+            for (int k = 0; k < 8; k++)
+                memcpy(&v[k], src + 3 * k, sizeof v[k]);
+            const __m128i w =
+                words_of_pixels(_mm_setr_epi32((int)v[0], (int)v[1], (int)v[2], (int)v[3]),
+                                _mm_setr_epi32((int)v[4], (int)v[5], (int)v[6], (int)v[7]));
+            const __m128i is_zero = _mm_cmpeq_epi16(w, zero);
+            if (!o.black_visible)
+                dark = _mm_sub_epi16(dark, is_zero);
+            _mm_storeu_si128((__m128i *)(void *)(dst + x),
+                             _mm_or_si128(w, _mm_and_si128(is_zero, dark_word)));
+        }
+        c->dark += lanes_sum(dark);
+    }
+    for (; x < width; x++, src += 3)
+        dst[x] = rule(src[0], src[1], src[2], 255, o, c);
 }
 #endif
 

@@ -54,20 +54,32 @@ static bool decode_palette(spng_ctx *ctx, const spng_ihdr &ihdr, Picture *out,
     unsigned channels = have_trns ? 4 : 3;
     if (!picture_new(out, ihdr.width, ihdr.height, channels, UINT64_MAX, reason))
         return false;
+    /* The pixel of every index, looked up once. */
+    uint8_t colours[256][4];
+    for (unsigned index = 0; index < 256; index++) {
+        unsigned entry = index < plte.n_entries ? index : plte.n_entries - 1;
+        colours[index][0] = plte.entries[entry].red;
+        colours[index][1] = plte.entries[entry].green;
+        colours[index][2] = plte.entries[entry].blue;
+        colours[index][3] =
+            have_trns && index < trns.n_type3_entries ? trns.type3_alpha[index] : 255;
+    }
     size_t row_bytes = ((size_t)ihdr.width * ihdr.bit_depth + 7) / 8;
     unsigned depth = ihdr.bit_depth, mask = (1u << depth) - 1;
     for (uint32_t y = 0; y < ihdr.height; y++) {
         const uint8_t *src = packed.data() + (size_t)y * row_bytes;
         uint8_t *dst = picture_row(*out, y);
-        for (uint32_t x = 0; x < ihdr.width; x++, dst += channels) {
-            size_t bit = (size_t)x * depth;
-            unsigned index = (src[bit / 8] >> (8 - depth - bit % 8)) & mask;
-            unsigned entry = index < plte.n_entries ? index : plte.n_entries - 1;
-            dst[0] = plte.entries[entry].red;
-            dst[1] = plte.entries[entry].green;
-            dst[2] = plte.entries[entry].blue;
-            if (channels == 4)
-                dst[3] = index < trns.n_type3_entries ? trns.type3_alpha[index] : 255;
+        if (depth == 8 && channels == 4) {
+            for (uint32_t x = 0; x < ihdr.width; x++, dst += 4)
+                memcpy(dst, colours[src[x]], 4);
+        } else if (depth == 8) {
+            for (uint32_t x = 0; x < ihdr.width; x++, dst += 3)
+                memcpy(dst, colours[src[x]], 3);
+        } else {
+            for (uint32_t x = 0; x < ihdr.width; x++, dst += channels) {
+                size_t bit = (size_t)x * depth;
+                memcpy(dst, colours[(src[bit / 8] >> (8 - depth - bit % 8)) & mask], channels);
+            }
         }
     }
     return true;

@@ -270,4 +270,15 @@ TEST(Features, BrokenPngsAsGimpTakesThem)
                           {Rgba{4, 1, {255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0,
                                        255}}});
     EXPECT_TRUE(read_file(dir / "pal.s16") == read_file(dir / "expected.s16"));
+
+    /* The same at 2 bits a pixel (indices 0 to 3 in one byte), entry 0
+     * clear: the indices past the palette are opaque as well. */
+    png_save_raw(dir / "pal2.png", 4, 1, SPNG_COLOR_TYPE_INDEXED, 2, {0x1B},
+                 {255, 0, 0, 0, 255, 0}, {0});
+    r = run_tool({"import", "-q", "-o", "pal2.s16", "pal2.png"}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    reference_save_frames(dir / "expected2.s16", C16_FILE_S16,
+                          {Rgba{4, 1, {255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0,
+                                       255}}});
+    EXPECT_TRUE(read_file(dir / "pal2.s16") == read_file(dir / "expected2.s16"));
 }
