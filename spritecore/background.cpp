@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frames.h"
 #include "general.h"
 #include "kinds.h"
 #include "reasons.h"
 
-enum { TILE = C16_BLK_TILE, TILE_ROW_BYTES = 3 * C16_BLK_TILE };
+enum { TILE = C16_BLK_TILE };
 
 uint32_t background_bands(const C16Sprite *sprite)
 {
@@ -31,7 +32,7 @@ struct BackgroundCut {
     uint32_t across, down;
     uint32_t next_band;
     C16Image **tiles;      /* across * down, column by column */
-    uint8_t *band;         /* TILE padded rows of across tiles */
+    uint16_t *band;        /* TILE padded rows of across tiles, as pixel words */
 };
 
 BackgroundCut *background_cut_new(uint32_t width, uint32_t height, const char *what,
@@ -53,7 +54,7 @@ BackgroundCut *background_cut_new(uint32_t width, uint32_t height, const char *w
     }
     BackgroundCut *cut = (BackgroundCut *)calloc(1, sizeof *cut);
     C16Image **tiles = (C16Image **)calloc(across * down, sizeof *tiles);
-    uint8_t *band = (uint8_t *)malloc(across * TILE_ROW_BYTES * TILE);
+    uint16_t *band = (uint16_t *)malloc(across * TILE * TILE * sizeof *band);
     if (cut == NULL || tiles == NULL || band == NULL) {
         free(cut);
         free(tiles);
@@ -79,24 +80,26 @@ bool background_cut_add_band(BackgroundCut *cut, const uint8_t *const *rows, uns
         return false;
     }
     uint32_t by = cut->next_band++;
-    size_t band_row = (size_t)cut->across * TILE_ROW_BYTES;
+    size_t band_row = (size_t)cut->across * TILE;
     uint32_t lines = cut->height - by * TILE < (uint32_t)TILE ? cut->height - by * TILE : (uint32_t)TILE;
-    /* Black beyond the picture's right edge and below its last row. */
-    memset(cut->band, 0, band_row * TILE);
-    for (uint32_t k = 0; k < lines; k++) {
-        uint8_t *dst = cut->band + k * band_row;
-        if (channels == 3) {
-            memcpy(dst, rows[k], (size_t)cut->width * 3);
-        } else {
-            for (uint32_t x = 0; x < cut->width; x++)
-                dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = rows[k][x];
+    /* Black, the word 0, beyond the picture's right edge and below its last
+     * row.  The words are the library's of the RGB bytes (grey as three
+     * equal ones): the frames' rule with its defaults is that conversion
+     * for opaque pixels. */
+    for (uint32_t k = 0; k < TILE; k++) {
+        uint16_t *dst = cut->band + k * band_row;
+        uint32_t done = 0;
+        if (k < lines) {
+            frame_words_row(rows[k], channels, cut->width, FrameOptions(), NULL, dst);
+            done = cut->width;
         }
+        memset(dst + done, 0, (band_row - done) * sizeof *dst);
     }
-    uint8_t *tile[TILE];
+    uint16_t *tile[TILE];
     for (uint32_t bx = 0; bx < cut->across; bx++) {
         for (uint32_t k = 0; k < TILE; k++)
-            tile[k] = cut->band + k * band_row + (size_t)bx * TILE_ROW_BYTES;
-        C16Image *image = c16_image_new_with_rgb(TILE, TILE, tile);
+            tile[k] = cut->band + k * band_row + (size_t)bx * TILE;
+        C16Image *image = c16_image_new_with_pixels(TILE, TILE, tile);
         if (image == NULL) {
             *reason = c16_last_message();
             return false;

@@ -188,6 +188,42 @@ void rule_row<3>(const uint8_t *src, uint16_t *dst, uint32_t width, const FrameO
 }
 #endif
 
+static void rule_row_of(const uint8_t *row, unsigned channels, uint32_t width,
+                        const FrameOptions &options, RuleCounts *counts, uint16_t *words)
+{
+    switch (channels) {
+    case 1:
+        rule_row<1>(row, words, width, options, counts);
+        break;
+    case 2:
+        rule_row<2>(row, words, width, options, counts);
+        break;
+    case 3:
+        rule_row<3>(row, words, width, options, counts);
+        break;
+    default:
+        rule_row<4>(row, words, width, options, counts);
+        break;
+    }
+}
+
+static void add_counts(const RuleCounts &counts, FrameStats *stats)
+{
+    if (stats == NULL)
+        return;
+    stats->dark_made_transparent += counts.dark;
+    stats->faint_made_transparent += counts.faint;
+    stats->partial_made_opaque += counts.partial;
+}
+
+void frame_words_row(const uint8_t *row, unsigned channels, uint32_t width,
+                     const FrameOptions &options, FrameStats *stats, uint16_t *words)
+{
+    RuleCounts counts;
+    rule_row_of(row, channels, width, options, &counts, words);
+    add_counts(counts, stats);
+}
+
 bool frame_words_from_rows(uint32_t width, uint32_t height, unsigned channels,
                            const uint8_t *const *rows, const FrameOptions &options,
                            FrameStats *stats, FrameWords *out, std::string *reason)
@@ -206,28 +242,9 @@ bool frame_words_from_rows(uint32_t width, uint32_t height, unsigned channels,
         return false;
     }
     RuleCounts counts;
-    for (uint32_t y = 0; y < height; y++) {
-        uint16_t *dst = words + (size_t)y * width;
-        switch (channels) {
-        case 1:
-            rule_row<1>(rows[y], dst, width, options, &counts);
-            break;
-        case 2:
-            rule_row<2>(rows[y], dst, width, options, &counts);
-            break;
-        case 3:
-            rule_row<3>(rows[y], dst, width, options, &counts);
-            break;
-        default:
-            rule_row<4>(rows[y], dst, width, options, &counts);
-            break;
-        }
-    }
-    if (stats != NULL) {
-        stats->dark_made_transparent += counts.dark;
-        stats->faint_made_transparent += counts.faint;
-        stats->partial_made_opaque += counts.partial;
-    }
+    for (uint32_t y = 0; y < height; y++)
+        rule_row_of(rows[y], channels, width, options, &counts, words + (size_t)y * width);
+    add_counts(counts, stats);
     *out = FrameWords{width, height, words};
     return true;
 }

@@ -81,6 +81,11 @@ bool frame_words_from_picture(const Picture &picture, const FrameOptions &option
 /* The frame; the words stay the caller's.  NULL with *reason set. */
 C16Image *frame_from_words(const FrameWords &words, std::string *reason);
 void frame_words_free(FrameWords *words);
+/* The rule on one row of width pixels of channels bytes (1 to 4) into
+ * width words, adding to *stats when given: for rows cut up otherwise than
+ * as one frame (a background's tiles, with the default options). */
+void frame_words_row(const uint8_t *row, unsigned channels, uint32_t width,
+                     const FrameOptions &options, FrameStats *stats, uint16_t *words);
 
 /* The limits a sprite's frames must keep, checked before anything is made;
  * what, in the reason, is what the front-end saves from ("layer", "picture"). */

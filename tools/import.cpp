@@ -19,7 +19,7 @@ namespace {
  * sprite, waits for the thread that writes, which holds the core lock then
  * anyway; the jobs never take it for frames. */
 struct Decoded {
-    Picture picture{0, 0, 4, NULL};  /* a background's; of frames, the size alone */
+    Picture picture{0, 0, 4, NULL};  /* the size alone, once used */
     FrameWords words{0, 0, NULL};    /* frames */
     C16Sprite *sprite = NULL;        /* a background */
     FrameStats stats;
@@ -33,13 +33,13 @@ std::string size_text(uint32_t w, uint32_t h)
 
 void decode_one(const Options &opts, const std::string &file, C16FileType kind, Decoded *d)
 {
-    if (!open_png(file, &d->picture, &d->reason, progress_fraction))
-        return;
     if (kind == C16_FILE_BLK) {
-        std::lock_guard<std::mutex> g(core_lock());
-        d->sprite = background_of_picture(d->picture, opts.background, &d->reason, NULL);
+        d->sprite = background_of_png(file, opts.background, opts.jobs > 1, &d->picture.width,
+                                      &d->picture.height, &d->reason, progress_fraction);
         return;
     }
+    if (!open_png(file, &d->picture, &d->reason, progress_fraction))
+        return;
     frame_words_from_picture(d->picture, opts.image, &d->stats, &d->words, &d->reason);
     picture_free(&d->picture);
 }

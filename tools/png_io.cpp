@@ -27,9 +27,58 @@ static inline uint8_t narrow(uint16_t v)
     return (uint8_t)(((uint32_t)v * 255u + 32767u) / 65535u);
 }
 
+/* Where the decoded rows go: into a whole picture, or a band at a time to
+ * a caller's bands, through one band of rows. */
+struct Rows {
+    Picture *whole;          /* or NULL */
+    const PngBands *bands;
+    Picture band{0, 0, 4, NULL};
+    uint32_t first = 0;      /* the picture row of the band's first */
+    uint32_t height = 0;
+};
+
+static bool rows_begin(Rows *r, uint32_t width, uint32_t height, unsigned channels,
+                       std::string *reason)
+{
+    r->height = height;
+    if (r->whole != NULL)
+        return picture_new(r->whole, width, height, channels, UINT64_MAX, reason);
+    if (!r->bands->size(width, height, channels, reason))
+        return false;
+    uint32_t rows = r->bands->rows < height ? r->bands->rows : height;
+    return picture_new(&r->band, width, rows > 0 ? rows : 1, channels, UINT64_MAX, reason);
+}
+
+static uint8_t *rows_at(Rows *r, uint32_t y)
+{
+    return r->whole != NULL ? picture_row(*r->whole, y) : picture_row(r->band, y - r->first);
+}
+
+/* Row y is complete: a full band, or the last rows, go to the caller. */
+static bool rows_done(Rows *r, uint32_t y, std::string *reason)
+{
+    if (r->whole != NULL)
+        return true;
+    uint32_t count = y + 1 - r->first;
+    if (count < r->band.height && y + 1 < r->height)
+        return true;
+    std::vector<const uint8_t *> rows(count);
+    for (uint32_t k = 0; k < count; k++)
+        rows[k] = picture_row(r->band, k);
+    r->first = y + 1;
+    return r->bands->band(rows.data(), count, reason);
+}
+
+static void rows_end(Rows *r, bool ok)
+{
+    picture_free(&r->band);
+    if (!ok && r->whole != NULL)
+        picture_free(r->whole);
+}
+
 /* Palette images by hand, for what libspng does not do as GIMP: an index
  * past the palette shows the last entry (libspng: black). */
-static bool decode_palette(spng_ctx *ctx, const spng_ihdr &ihdr, Picture *out,
+static bool decode_palette(spng_ctx *ctx, const spng_ihdr &ihdr, Rows *out,
                            std::string *reason)
 {
     struct spng_plte plte;
@@ -52,7 +101,7 @@ static bool decode_palette(spng_ctx *ctx, const spng_ihdr &ihdr, Picture *out,
         return false;
     }
     unsigned channels = have_trns ? 4 : 3;
-    if (!picture_new(out, ihdr.width, ihdr.height, channels, UINT64_MAX, reason))
+    if (!rows_begin(out, ihdr.width, ihdr.height, channels, reason))
         return false;
     /* The pixel of every index, looked up once. */
     uint8_t colours[256][4];
@@ -68,7 +117,7 @@ static bool decode_palette(spng_ctx *ctx, const spng_ihdr &ihdr, Picture *out,
     unsigned depth = ihdr.bit_depth, mask = (1u << depth) - 1;
     for (uint32_t y = 0; y < ihdr.height; y++) {
         const uint8_t *src = packed.data() + (size_t)y * row_bytes;
-        uint8_t *dst = picture_row(*out, y);
+        uint8_t *dst = rows_at(out, y);
         if (depth == 8 && channels == 4) {
             for (uint32_t x = 0; x < ihdr.width; x++, dst += 4)
                 memcpy(dst, colours[src[x]], 4);
@@ -81,13 +130,14 @@ static bool decode_palette(spng_ctx *ctx, const spng_ihdr &ihdr, Picture *out,
                 memcpy(dst, colours[(src[bit / 8] >> (8 - depth - bit % 8)) & mask], channels);
             }
         }
+        if (!rows_done(out, y, reason))
+            return false;
     }
     return true;
 }
 
-static bool decode(spng_ctx *ctx, Picture *out, std::string *reason, const OnProgress &progress)
+static bool decode(spng_ctx *ctx, Rows *out, std::string *reason, const OnProgress &progress)
 {
-    *out = Picture{0, 0, 4, NULL};
     /* Critical chunks must pass their CRC; a damaged ancillary chunk is no
      * reason to refuse the pixels. */
     spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
@@ -108,7 +158,7 @@ static bool decode(spng_ctx *ctx, Picture *out, std::string *reason, const OnPro
         unsigned channels = alpha ? 4 : 3;
         bool wide = ihdr.bit_depth == 16;
         int fmt = wide ? SPNG_FMT_RGBA16 : alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
-        ok = picture_new(out, ihdr.width, ihdr.height, channels, UINT64_MAX, reason);
+        ok = rows_begin(out, ihdr.width, ihdr.height, channels, reason);
         size_t row = (size_t)ihdr.width * (wide ? 8 : channels);
         /* Interlaced rows arrive pass by pass: those images are decoded
          * whole, the others a row at a time. */
@@ -123,7 +173,7 @@ static bool decode(spng_ctx *ctx, Picture *out, std::string *reason, const OnPro
             ok = false;
         }
         for (uint32_t y = 0; ok && y < ihdr.height; y++) {
-            uint8_t *dst = picture_row(*out, y);
+            uint8_t *dst = rows_at(out, y);
             const uint8_t *src = whole ? buffer.data() + (size_t)y * row : buffer.data();
             if (!whole) {
                 rc = spng_decode_row(ctx, wide ? buffer.data() : dst, row);
@@ -141,6 +191,7 @@ static bool decode(spng_ctx *ctx, Picture *out, std::string *reason, const OnPro
             } else if (whole) {
                 memcpy(dst, src, row);
             }
+            ok = rows_done(out, y, reason);
             if (progress && (y & 255) == 0)
                 progress((double)y / ihdr.height);
         }
@@ -151,42 +202,71 @@ static bool decode(spng_ctx *ctx, Picture *out, std::string *reason, const OnPro
         *reason = spng_reason(rc);
         ok = false;
     }
-    if (!ok)
-        picture_free(out);
     return ok;
 }
 
-bool png_read_file(const std::string &path, Picture *out, std::string *reason,
-                   const OnProgress &progress)
+static bool read_file(const std::string &path, Rows *rows, std::string *reason,
+                      const OnProgress &progress)
 {
     FILE *fp = fopen(path.c_str(), "rb");
     if (fp == NULL) {
-        *out = Picture{0, 0, 4, NULL};
         *reason = open_failure_errno(NULL, errno);
         return false;
     }
     spng_ctx *ctx = spng_ctx_new(0);
     bool ok = ctx != NULL && spng_set_png_file(ctx, fp) == 0;
     if (ok)
-        ok = decode(ctx, out, reason, progress);
+        ok = decode(ctx, rows, reason, progress);
     else
         *reason = "Out of memory";
     spng_ctx_free(ctx);
     fclose(fp);
+    rows_end(rows, ok);
     return ok;
+}
+
+static bool read_memory(const void *data, size_t size, Rows *rows, std::string *reason,
+                        const OnProgress &progress)
+{
+    spng_ctx *ctx = spng_ctx_new(0);
+    bool ok = ctx != NULL && spng_set_png_buffer(ctx, data, size) == 0;
+    if (ok)
+        ok = decode(ctx, rows, reason, progress);
+    else
+        *reason = "The file is not a readable PNG file (it is empty)";
+    spng_ctx_free(ctx);
+    rows_end(rows, ok);
+    return ok;
+}
+
+bool png_read_file(const std::string &path, Picture *out, std::string *reason,
+                   const OnProgress &progress)
+{
+    *out = Picture{0, 0, 4, NULL};
+    Rows rows{out, NULL};
+    return read_file(path, &rows, reason, progress);
 }
 
 bool png_read_memory(const void *data, size_t size, Picture *out, std::string *reason,
                      const OnProgress &progress)
 {
-    spng_ctx *ctx = spng_ctx_new(0);
-    bool ok = ctx != NULL && spng_set_png_buffer(ctx, data, size) == 0;
-    if (ok)
-        ok = decode(ctx, out, reason, progress);
-    else
-        *reason = "The file is not a readable PNG file (it is empty)";
-    spng_ctx_free(ctx);
-    return ok;
+    *out = Picture{0, 0, 4, NULL};
+    Rows rows{out, NULL};
+    return read_memory(data, size, &rows, reason, progress);
+}
+
+bool png_read_file_bands(const std::string &path, const PngBands &bands, std::string *reason,
+                         const OnProgress &progress)
+{
+    Rows rows{NULL, &bands};
+    return read_file(path, &rows, reason, progress);
+}
+
+bool png_read_memory_bands(const void *data, size_t size, const PngBands &bands,
+                           std::string *reason, const OnProgress &progress)
+{
+    Rows rows{NULL, &bands};
+    return read_memory(data, size, &rows, reason, progress);
 }
 
 void png_data_free(PngData *png)

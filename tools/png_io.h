@@ -30,6 +30,24 @@ bool png_read_file(const std::string &path, Picture *out, std::string *reason,
 bool png_read_memory(const void *data, size_t size, Picture *out, std::string *reason,
                      const OnProgress &progress);
 
+/* The same picture handed over a band of rows at a time, as it is decoded,
+ * for a caller that never needs it whole (a background is cut band by
+ * band): neither the memory nor the time to fill a picture of a large
+ * file.  Bands may have gone over before a damage later in the file fails
+ * the read. */
+struct PngBands {
+    uint32_t rows = 128; /* a band, the last one shorter */
+    /* Once the size is known; false with *reason set refuses the picture. */
+    std::function<bool(uint32_t width, uint32_t height, unsigned channels, std::string *reason)>
+        size;
+    /* The next count rows, top first; false with *reason set stops. */
+    std::function<bool(const uint8_t *const *rows, uint32_t count, std::string *reason)> band;
+};
+bool png_read_file_bands(const std::string &path, const PngBands &bands, std::string *reason,
+                         const OnProgress &progress);
+bool png_read_memory_bands(const void *data, size_t size, const PngBands &bands,
+                           std::string *reason, const OnProgress &progress);
+
 /* Encoded bytes, a malloc block. */
 struct PngData {
     void *data = NULL;

@@ -1,7 +1,10 @@
 #include "work.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "files.h"
@@ -101,31 +104,136 @@ bool background_picture(C16Sprite *sprite, Picture *out, std::string *reason,
     return true;
 }
 
-C16Sprite *background_of_picture(const Picture &picture, Colour background, std::string *reason,
-                                 const OnProgress &progress)
+/* A band of picture rows on its way to the cut, flattened when it has
+ * alpha; false with *reason set. */
+static bool cut_band(BackgroundCut *cut, const uint8_t *const *rows, uint32_t count,
+                     uint32_t width, unsigned channels, Colour background,
+                     std::vector<uint8_t> *flat, std::string *reason)
 {
-    BackgroundCut *cut = background_cut_new(picture.width, picture.height, "picture", reason);
-    if (cut == NULL)
-        return NULL;
-    bool alpha = picture.channels == 4;
-    std::vector<uint8_t> flat(alpha ? (size_t)picture.width * 3 * C16_BLK_TILE : 0);
-    const uint8_t *rows[C16_BLK_TILE];
-    for (uint32_t top = 0; top < picture.height; top += C16_BLK_TILE) {
-        for (uint32_t k = 0; k < C16_BLK_TILE && top + k < picture.height; k++) {
-            const uint8_t *row = picture_row(picture, top + k);
-            if (alpha) {
-                uint8_t *dst = flat.data() + (size_t)k * picture.width * 3;
-                rgba_flatten(row, dst, picture.width, background);
-                row = dst;
+    const uint8_t *flattened[C16_BLK_TILE];
+    if (channels == 4) {
+        flat->resize((size_t)width * 3 * C16_BLK_TILE);
+        for (uint32_t k = 0; k < count; k++) {
+            uint8_t *dst = flat->data() + (size_t)k * width * 3;
+            rgba_flatten(rows[k], dst, width, background);
+            flattened[k] = dst;
+        }
+        rows = flattened;
+    }
+    std::lock_guard<std::mutex> g(core_lock());
+    return background_cut_add_band(cut, rows, 3, reason);
+}
+
+/* Bands from the thread that decodes to one that cuts them, through two
+ * buffers, so that decoding the next band and cutting this one overlap. */
+struct Handoff {
+    std::mutex m;
+    std::condition_variable changed;
+    std::vector<uint8_t> rows[2];
+    uint32_t count[2] = {0, 0};
+    bool full[2] = {false, false};
+    bool decoded = false;
+    bool failed = false;
+    std::string reason;
+};
+
+C16Sprite *background_of_png(const std::string &file, Colour background, bool overlap,
+                             uint32_t *width, uint32_t *height, std::string *reason,
+                             const OnProgress &progress)
+{
+    BackgroundCut *cut = NULL;
+    std::vector<uint8_t> flat;
+    unsigned channels = 3;
+    Handoff h;
+    std::thread cutter;
+    unsigned next = 0;
+    auto cut_handed = [&]() {
+        std::vector<uint8_t> cutter_flat;
+        for (unsigned slot = 0;; slot ^= 1) {
+            std::unique_lock<std::mutex> g(h.m);
+            h.changed.wait(g, [&] { return h.full[slot] || h.decoded; });
+            if (!h.full[slot])
+                return;
+            g.unlock();
+            size_t stride = (size_t)*width * channels;
+            const uint8_t *rows[C16_BLK_TILE];
+            for (uint32_t k = 0; k < h.count[slot]; k++)
+                rows[k] = h.rows[slot].data() + k * stride;
+            std::string why;
+            bool ok = h.failed || cut_band(cut, rows, h.count[slot], *width, channels,
+                                           background, &cutter_flat, &why);
+            g.lock();
+            if (!ok && !h.failed) {
+                h.failed = true;
+                h.reason = why;
             }
-            rows[k] = row;
+            h.full[slot] = false;
+            h.changed.notify_all();
         }
-        if (!background_cut_add_band(cut, rows, 3, reason)) {
-            background_cut_free(cut);
-            return NULL;
+    };
+    PngBands bands;
+    bands.rows = C16_BLK_TILE;
+    bands.size = [&](uint32_t w, uint32_t ht, unsigned c, std::string *why) {
+        *width = w;
+        *height = ht;
+        channels = c;
+        {
+            std::lock_guard<std::mutex> g(core_lock());
+            cut = background_cut_new(w, ht, "picture", why);
         }
-        if (progress)
-            progress((double)(top + C16_BLK_TILE) / picture.height);
+        if (cut != NULL && overlap)
+            cutter = std::thread(cut_handed);
+        return cut != NULL;
+    };
+    bands.band = [&](const uint8_t *const *rows, uint32_t count, std::string *why) {
+        if (!overlap)
+            return cut_band(cut, rows, count, *width, channels, background, &flat, why);
+        std::unique_lock<std::mutex> g(h.m);
+        h.changed.wait(g, [&] { return !h.full[next] || h.failed; });
+        if (h.failed) {
+            *why = h.reason;
+            return false;
+        }
+        g.unlock();
+        size_t stride = (size_t)*width * channels;
+        h.rows[next].resize(stride * C16_BLK_TILE);
+        for (uint32_t k = 0; k < count; k++)
+            memcpy(h.rows[next].data() + k * stride, rows[k], stride);
+        g.lock();
+        h.count[next] = count;
+        h.full[next] = true;
+        next ^= 1;
+        h.changed.notify_all();
+        return true;
+    };
+    bool ok;
+    if (file != "-") {
+        ok = png_read_file_bands(file, bands, reason, progress);
+    } else {
+        const std::vector<uint8_t> *bytes;
+        {
+            std::lock_guard<std::mutex> g(core_lock());
+            bytes = stdin_data(reason);
+        }
+        ok = bytes != NULL &&
+             png_read_memory_bands(bytes->data(), bytes->size(), bands, reason, progress);
+    }
+    if (cutter.joinable()) {
+        {
+            std::lock_guard<std::mutex> g(h.m);
+            h.decoded = true;
+        }
+        h.changed.notify_all();
+        cutter.join();
+        if (ok && h.failed) {
+            *reason = h.reason;
+            ok = false;
+        }
+    }
+    std::lock_guard<std::mutex> g(core_lock());
+    if (!ok) {
+        background_cut_free(cut);
+        return NULL;
     }
     return background_cut_finish(cut, reason);
 }

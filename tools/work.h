@@ -27,10 +27,14 @@ bool frame_picture(C16Image *frame, Picture *out, std::string *reason);
 bool background_picture(C16Sprite *sprite, Picture *out, std::string *reason,
                         const OnProgress &progress);
 
-/* A background cut from a picture of 3 or 4 channels, pixels with alpha
- * flattened onto background as GIMP's export does (under the core lock). */
-C16Sprite *background_of_picture(const Picture &picture, Colour background, std::string *reason,
-                                 const OnProgress &progress);
+/* A background cut from a PNG file, or standard input, band by band as it
+ * is decoded (with overlap, on a thread of its own while the next band is
+ * decoded); pixels with alpha flattened onto background as GIMP's export
+ * does.  Takes the core lock itself.  NULL with *reason set; the picture's
+ * size in *width and *height once it is known. */
+C16Sprite *background_of_png(const std::string &file, Colour background, bool overlap,
+                             uint32_t *width, uint32_t *height, std::string *reason,
+                             const OnProgress &progress);
 
 /* Whether out may be written (claims); a report otherwise. */
 bool output_allowed(const Claims &claims, const std::string &out);
