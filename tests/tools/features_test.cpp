@@ -252,10 +252,25 @@ TEST(Features, BrokenPngsAsGimpTakesThem)
     std::vector<uint8_t> empty(png.begin(), png.begin() + 33); /* signature and IHDR */
     empty.insert(empty.end(), png.end() - 12, png.end());
     write_file(dir / "noidat.png", empty);
-    RunResult r = run_tool({"import", "-o", "x.c16", "badcrc.png"}, dir.path);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("sprite-tool: badcrc.png: the file is damaged"), std::string::npos)
-        << r.err;
+    /* IEND's CRC: found once every row is decoded, when a background's
+     * bands have gone to the cut; nothing is written all the same. */
+    bad = png;
+    bad[bad.size() - 1] ^= 1;
+    write_file(dir / "badend.png", bad);
+    RunResult r;
+    for (const char *in : {"badcrc.png", "badend.png"}) {
+        for (const char *out : {"x.c16", "x.blk"}) {
+            for (const char *jobs : {"1", "2"}) {
+                SCOPED_TRACE(std::string(in) + " to " + out + ", -j " + jobs);
+                r = run_tool({"import", "-j", jobs, "-o", out, in}, dir.path);
+                EXPECT_EQ(r.status, 1);
+                EXPECT_NE(r.err.find(std::string("sprite-tool: ") + in + ": the file is damaged"),
+                          std::string::npos)
+                    << r.err;
+                EXPECT_FALSE(file_exists(dir / out));
+            }
+        }
+    }
     r = run_tool({"import", "-o", "x.c16", "noidat.png"}, dir.path);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("sprite-tool: noidat.png: ", 0), 0u) << r.err;

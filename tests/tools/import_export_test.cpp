@@ -62,25 +62,30 @@ const struct ImportCase {
 
 } // namespace
 
-/* The tool's files are the savers' files for the same pixels, byte for byte. */
+/* The tool's files are the savers' files for the same pixels, byte for byte,
+ * with one job as with several (a background's bands are then cut on a
+ * thread of their own). */
 TEST(Import, WritesWhatTheSaversWrite)
 {
     unsigned seed = 100;
     for (const auto &c : import_cases) {
-        SCOPED_TRACE(c.name);
         TempDir dir;
         std::vector<Rgba> pictures = save_pngs(dir, c.sizes, seed += 10);
-        RunResult r = run_tool(concat({"import", "-q", "-o", c.name}, png_names(c.sizes.size())),
-                               dir.path);
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
         if (kind_of(c.name) == C16_FILE_BLK)
             reference_save_background(dir / "expected", pictures[0]);
         else
             reference_save_frames(dir / "expected", kind_of(c.name), pictures);
-        std::vector<uint8_t> got = read_file(dir / c.name);
-        ASSERT_FALSE(got.empty());
-        EXPECT_TRUE(got == read_file(dir / "expected")) << "files differ";
+        for (const char *jobs : {"1", "2"}) {
+            SCOPED_TRACE(std::string(c.name) + ", -j " + jobs);
+            RunResult r = run_tool(
+                concat({"import", "-q", "-f", "-j", jobs, "-o", c.name}, png_names(c.sizes.size())),
+                dir.path);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            std::vector<uint8_t> got = read_file(dir / c.name);
+            ASSERT_FALSE(got.empty());
+            EXPECT_TRUE(got == read_file(dir / "expected")) << "files differ";
+        }
     }
 }
 
