@@ -18,11 +18,14 @@ static inline uint16_t rgb_word(const uint8_t *rgb)
     return (uint16_t)(((rgb[0] & 0xF8) << 8) | ((rgb[1] & 0xFC) << 3) | (rgb[2] >> 3));
 }
 
-/* Most lines of a background are one long colour run, so many words are
- * tested at once: eight to a compare where SSE2 is there (every x86-64),
- * else four in a 64-bit word, where (v - 0x0001...) & ~v & 0x8000... is
- * non-zero exactly when one of the four 16-bit lanes of v is 0. */
-size_t words_colour_length(const uint16_t *p, size_t n)
+/* Most lines of a background are one long colour run, and the borders
+ * around a sprite's figure long clear ones, so many words are tested at
+ * once: eight to a compare where SSE2 is there (every x86-64), else, for
+ * colour, four in a 64-bit word, where (v - 0x0001...) & ~v & 0x8000... is
+ * non-zero exactly when one of the four 16-bit lanes of v is 0.  The
+ * number of words at the start of the n at p that are 0 (CLEAR) or not. */
+template <bool CLEAR>
+static inline size_t words_length(const uint16_t *p, size_t n)
 {
     size_t len = 0;
 #if defined(__SSE2__)
@@ -30,40 +33,32 @@ size_t words_colour_length(const uint16_t *p, size_t n)
     for (; len + 8 <= n; len += 8) {
         __m128i v = _mm_loadu_si128((const __m128i *)(const void *)(p + len));
         int zeros = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
-        if (zeros != 0)
-            return len + (size_t)(__builtin_ctz((unsigned)zeros) >> 1);
+        int stops = CLEAR ? ~zeros & 0xFFFF : zeros;
+        if (stops != 0)
+            return len + (size_t)(__builtin_ctz((unsigned)stops) >> 1);
     }
 #else
     const uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
-    for (; len + 4 <= n; len += 4) {
+    for (; !CLEAR && len + 4 <= n; len += 4) {
         uint64_t v;
         memcpy(&v, p + len, sizeof v);
         if (((v - ones) & ~v & highs) != 0)
             break;
     }
 #endif
-    while (len < n && p[len] != 0)
+    while (len < n && (p[len] == 0) == CLEAR)
         len++;
     return len;
 }
 
-/* Transparent stretches are the borders around a sprite's figure: often
- * long enough to be worth eight words at a time too. */
+size_t words_colour_length(const uint16_t *p, size_t n)
+{
+    return words_length<false>(p, n);
+}
+
 size_t words_clear_length(const uint16_t *p, size_t n)
 {
-    size_t len = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; len + 8 <= n; len += 8) {
-        __m128i v = _mm_loadu_si128((const __m128i *)(const void *)(p + len));
-        int words = ~_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) & 0xFFFF;
-        if (words != 0)
-            return len + (size_t)(__builtin_ctz((unsigned)words) >> 1);
-    }
-#endif
-    while (len < n && p[len] == 0)
-        len++;
-    return len;
+    return words_length<true>(p, n);
 }
 
 C16Run *c16_run_new(void)
