@@ -1,49 +1,36 @@
 #include "background.h"
 
-#include <stdlib.h>
-#include <string.h>
+#include <string>
+#include <vector>
 
-#include "general.h"
 #include "plugin.h"
-#include "sprite.h"
+#include "spritecore/background.h"
+#include "spritecore/reading.h"
+#include "spritecore/saving.h"
 
-enum { TILE = C16_BLK_TILE, TILE_ROW_BYTES = 3 * C16_BLK_TILE, MAX_FIELD = 65535 };
+enum { TILE = C16_BLK_TILE };
 
 /* The picture goes to GIMP one band of tiles at a time, through one buffer
  * of 128 rows: the same rows the whole join gives, without 3 bytes a pixel
  * of fresh memory, which costs more to fault in than to fill. */
 gint32 background_load(const char *filename)
 {
-    C16Sprite *sprite = plugin_read_sprite(filename, C16_FILE_BLK);
+    /* The grid and the tiles are checked here, before anything is made in
+     * GIMP, so a failure leaves nothing behind. */
+    C16Sprite *sprite = plugin_open_sprite(filename, C16_FILE_BLK);
     if (sprite == NULL)
         return -1;
-    guint across = c16_sprite_get_blk_width(sprite);
-    guint down = c16_sprite_get_blk_height(sprite);
-    guint count = c16_sprite_get_count(sprite);
-    if (across == 0 || down == 0 || count < across * down) {
-        plugin_set_reason("The background holds %u tiles, but its grid of %u x %u needs %u", count,
-                across, down, across * down);
-        c16_sprite_free(sprite);
-        return -1;
-    }
-    /* Checked before anything is made in GIMP, so a failure leaves nothing behind. */
-    if (!c16_sprite_check_blk_tiles(sprite)) {
-        c16_sprite_free(sprite);
-        return -1;
-    }
-    guint width = across * TILE, height = down * TILE;
+    guint32 width = 0, height = 0;
+    background_extent(sprite, &width, &height);
 
     gint32 image = gimp_image_new(width, height, GIMP_RGB);
     if (image == -1) {
-        plugin_set_reason("GIMP could not make an image of %u x %u pixels", width,
-                height);
+        plugin_set_reason("GIMP could not make an image of %u x %u pixels", width, height);
         c16_sprite_free(sprite);
         return -1;
     }
     gimp_image_set_filename(image, filename);
-    gchar *text = g_strdup_printf("Loading %s, please wait...", plugin_base_name(filename));
-    gimp_progress_init(text);
-    g_free(text);
+    plugin_progress_init("Loading", filename);
 
     gint32 layer = gimp_layer_new(image, "Background", width, height, GIMP_RGB_IMAGE, 100.0,
                                   gimp_image_get_default_new_layer_mode(image));
@@ -60,110 +47,98 @@ gint32 background_load(const char *filename)
     GimpPixelRgn region;
     gimp_pixel_rgn_init(&region, drawable, 0, 0, width, height, TRUE, FALSE);
     gsize row_bytes = (gsize)width * 3;
-    guint8 *buffer = g_new(guint8, row_bytes * TILE);
-    uint8_t *band[TILE];
+    std::vector<guint8> buffer(row_bytes * TILE);
+    guint8 *band[TILE];
     for (guint k = 0; k < TILE; k++)
-        band[k] = buffer + k * row_bytes;
+        band[k] = buffer.data() + k * row_bytes;
     double step = 1.0 / height;
     gboolean ok = TRUE;
-    for (guint by = 0; by < down && ok; by++) {
-        ok = c16_sprite_fill_blk_band(sprite, (uint16_t)by, band);
+    std::string reason;
+    for (guint by = 0; by < background_bands(sprite) && ok; by++) {
+        ok = background_band_to_rgb(sprite, by, band, &reason);
         for (guint k = 0; k < TILE && ok; k++) {
             guint y = by * TILE + k;
             gimp_pixel_rgn_set_rect(&region, band[k], 0, y, width, 1);
             plugin_progress((y + 1) * step);
         }
     }
-    g_free(buffer);
     c16_sprite_free(sprite);
     gimp_drawable_flush(drawable);
     gimp_drawable_detach(drawable);
     if (!ok) {
+        plugin_set_reason("%s", reason.c_str());
         gimp_image_delete(image);
         return -1;
     }
     return image;
 }
 
-/* Cuts the drawable into tiles, one band of 128 lines at a time; the tiles
- * go column by column: tile (x, y) is image x * down + y. */
+/* Cuts the drawable into tiles, one band of 128 lines at a time: RGB
+ * pixels, or the grey values of a channel. */
 static int write_background(gint32 drawable_id, const char *filename)
 {
-    if (gimp_drawable_bpp(drawable_id) != 3) {
+    gint bpp = gimp_drawable_bpp(drawable_id);
+    if (bpp != 3 && bpp != 1) {
         plugin_set_reason("Only RGB pixels can be saved as a background");
+        return 0;
+    }
+    std::string reason;
+    BackgroundCut *cut = background_cut_new(gimp_drawable_width(drawable_id),
+                                            gimp_drawable_height(drawable_id), "drawable",
+                                            &reason);
+    if (cut == NULL) {
+        plugin_set_reason("%s", reason.c_str());
         return 0;
     }
     GimpDrawable *drawable = gimp_drawable_get(drawable_id);
     if (drawable == NULL) {
+        background_cut_free(cut);
         plugin_set_reason("GIMP gave no access to the pixels of the drawable");
         return 0;
     }
     guint w = drawable->width, h = drawable->height;
-    guint across = (w + TILE - 1) / TILE, down = (h + TILE - 1) / TILE;
-
-    gchar *text = g_strdup_printf("Saving %s, please wait...", plugin_base_name(filename));
-    gimp_progress_init(text);
-    g_free(text);
+    plugin_progress_init("Saving", filename);
     plugin_tile_cache_for_width(w);
     GimpPixelRgn region;
     gimp_pixel_rgn_init(&region, drawable, 0, 0, w, h, FALSE, FALSE);
 
-    gsize band_row = (gsize)across * TILE_ROW_BYTES;
-    uint8_t **band = g_new(uint8_t *, TILE);
+    gsize row_bytes = (gsize)w * bpp;
+    std::vector<guint8> buffer(row_bytes * TILE);
+    const guint8 *band[TILE];
     for (guint k = 0; k < TILE; k++)
-        band[k] = g_new(uint8_t, band_row);
-    uint8_t *tile[TILE];
-    C16Image **tiles = g_new0(C16Image *, across * down);
+        band[k] = buffer.data() + k * row_bytes;
     double step = 1.0 / h;
-    int result = 1;
-    for (guint by = 0; by < down && result; by++) {
-        for (guint k = 0; k < TILE; k++) {
-            guint y = by * TILE + k;
-            memset(band[k], 0, band_row);
-            if (y < h) {
-                gimp_pixel_rgn_get_rect(&region, band[k], 0, y, w, 1);
-                plugin_progress((y + 1) * step);
-            }
+    gboolean ok = TRUE;
+    for (guint top = 0; top < h && ok; top += TILE) {
+        for (guint y = top; y < top + TILE && y < h; y++) {
+            gimp_pixel_rgn_get_rect(&region, buffer.data() + (y - top) * row_bytes, 0, y, w, 1);
+            plugin_progress((y + 1) * step);
         }
-        for (guint bx = 0; bx < across && result; bx++) {
-            for (guint k = 0; k < TILE; k++)
-                tile[k] = band[k] + bx * TILE_ROW_BYTES;
-            C16Image *image = c16_image_new_with_rgb(TILE, TILE, tile);
-            tiles[bx * down + by] = image;
-            result = image != NULL;
-        }
+        ok = background_cut_add_band(cut, band, bpp, &reason);
     }
-    for (guint k = 0; k < TILE; k++)
-        g_free(band[k]);
-    g_free(band);
     gimp_drawable_detach(drawable);
 
-    C16Sprite *sprite = c16_sprite_new_with_data(1, (uint16_t)(across * down), C16_FILE_BLK,
-                                                 (uint16_t)across, (uint16_t)down, NULL, tiles);
-    if (result) {
-        c16_sprite_compute_headers(sprite);
-        result = c16_ERR == C16_ERR_NONE;
+    C16Sprite *sprite = ok ? background_cut_finish(cut, &reason) : NULL;
+    if (!ok)
+        background_cut_free(cut);
+    if (sprite != NULL && !sprite_save(sprite, filename, &reason)) {
+        c16_sprite_free(sprite);
+        sprite = NULL;
     }
-    if (result)
-        result = plugin_write_sprite(sprite, filename);
+    if (sprite == NULL) {
+        plugin_set_reason("%s", reason.c_str());
+        return 0;
+    }
     c16_sprite_free(sprite);
-    return result;
-}
-
-static gboolean fits_background(gint32 drawable)
-{
-    guint w = gimp_drawable_width(drawable), h = gimp_drawable_height(drawable);
-    guint across = (w + TILE - 1) / TILE, down = (h + TILE - 1) / TILE;
-    if (w == 0 || h == 0 || (guint64)across * down > MAX_FIELD) {
-        plugin_set_reason("A drawable of %u x %u pixels needs %u x %u tiles; a background holds at most %d",
-                w, h, across, down, MAX_FIELD);
-        return FALSE;
-    }
-    return TRUE;
+    return 1;
 }
 
 int background_save(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode)
 {
+    /* A channel (or a layer mask) is saved as the grey picture it is; the
+     * export step would make a copy of the image's layers instead. */
+    if (gimp_item_is_channel(drawable))
+        return write_background(drawable, filename);
     gint32 work_image = image, work_drawable = drawable;
     gboolean exported = gimp_drawable_type(drawable) != GIMP_RGB_IMAGE;
     if (exported) {
@@ -173,11 +148,11 @@ int background_save(const char *filename, gint32 image, gint32 drawable, GimpRun
             return PLUGIN_CANCELLED;
         if (how != GIMP_EXPORT_EXPORT || work_image == image) {
             plugin_set_reason("BLK backgrounds must be RGB without alpha: the image was "
-                                      "not converted");
+                              "not converted");
             return 0;
         }
     }
-    int result = fits_background(work_drawable) ? write_background(work_drawable, filename) : 0;
+    int result = write_background(work_drawable, filename);
     if (exported)
         gimp_image_delete(work_image);
     return result;

@@ -3,13 +3,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "general.h"
+#include <string>
+#include <vector>
+
 #include "plugin.h"
+#include "spritecore/frames.h"
+#include "spritecore/reading.h"
+#include "spritecore/saving.h"
 
-/* Width, height and count fields of a sprite file are 16 bits wide. */
-static const gint max_field = 65535;
-
-static gboolean write_layer(gint32 layer, uint8_t **rows)
+/* Sends the frame's RGBA rows to the new layer, one row per call. */
+static gboolean write_layer(gint32 layer, const guint8 *pixels)
 {
     GimpDrawable *drawable = gimp_drawable_get(layer);
     if (drawable == NULL) {
@@ -19,36 +22,22 @@ static gboolean write_layer(gint32 layer, uint8_t **rows)
     plugin_tile_cache_for_width(drawable->width);
     GimpPixelRgn region;
     gimp_pixel_rgn_init(&region, drawable, 0, 0, drawable->width, drawable->height, TRUE, FALSE);
-    for (guint y = 0; y < drawable->height; y++) {
-        gimp_pixel_rgn_set_rect(&region, rows[y], 0, y, drawable->width, 1);
-        free(rows[y]);
-        rows[y] = NULL;
-    }
+    gsize stride = (gsize)drawable->width * 4;
+    for (guint y = 0; y < drawable->height; y++)
+        gimp_pixel_rgn_set_rect(&region, pixels + y * stride, 0, y, drawable->width, 1);
     gimp_drawable_flush(drawable);
     gimp_drawable_detach(drawable);
     return TRUE;
 }
 
-static void free_rows(uint8_t **rows, guint height)
-{
-    for (guint y = 0; y < height; y++)
-        free(rows[y]);
-    free(rows);
-}
-
 gint32 frames_load(const char *filename, C16FileType kind)
 {
-    C16Sprite *sprite = plugin_read_sprite(filename, kind);
+    C16Sprite *sprite = plugin_open_sprite(filename, kind);
     if (sprite == NULL)
         return -1;
 
-    guint16 count = c16_sprite_get_count(sprite);
-    C16Image **frames = c16_sprite_get_images(sprite);
-    guint16 width = 0, height = 0;
-    for (guint16 i = 0; i < count; i++) {
-        width = MAX(width, c16_image_get_width(frames[i]));
-        height = MAX(height, c16_image_get_height(frames[i]));
-    }
+    guint32 width = 0, height = 0;
+    sprite_extent(sprite, &width, &height);
     if (width == 0 || height == 0) {
         plugin_set_reason("The sprite holds no frame to show");
         c16_sprite_free(sprite);
@@ -56,61 +45,52 @@ gint32 frames_load(const char *filename, C16FileType kind)
     }
     gint32 image = gimp_image_new(width, height, GIMP_RGB);
     if (image == -1) {
-        plugin_set_reason("GIMP could not make an image of %u x %u pixels", width,
-                height);
+        plugin_set_reason("GIMP could not make an image of %u x %u pixels", width, height);
         c16_sprite_free(sprite);
         return -1;
     }
     gimp_image_set_filename(image, filename);
-
-    const char *base = plugin_base_name(filename);
-    gchar *text = g_strdup_printf("Loading %s, please wait...", base);
-    gimp_progress_init(text);
-    g_free(text);
-    /* Only the last extension goes: "walk.left.c16" gives "walk.left". */
-    const char *dot = strrchr(base, '.');
-    gchar *stem = dot != NULL ? g_strndup(base, dot - base) : g_strdup(base);
+    plugin_progress_init("Loading", filename);
 
     GimpLayerMode mode = gimp_image_get_default_new_layer_mode(image);
+    guint16 count = sprite->count;
     double step = 1.0 / count;
+    std::vector<guint8> pixels;
     for (guint16 i = 0; i < count; i++) {
-        guint16 w = c16_image_get_width(frames[i]);
-        guint16 h = c16_image_get_height(frames[i]);
-        uint8_t **rows = c16_image_get_lines_as_rgba(frames[i]);
-        if (rows == NULL) {
+        C16Image *frame = sprite->images[i];
+        pixels.resize((size_t)frame->width * frame->height * 4);
+        std::string reason;
+        if (!frame_to_rgba(frame, pixels.data(), (size_t)frame->width * 4, &reason)) {
+            plugin_set_reason("%s", reason.c_str());
             gimp_image_delete(image);
             image = -1;
             break;
         }
-        gchar *name = g_strdup_printf("%s_%i", stem, (int)i);
-        gint32 layer = gimp_layer_new(image, name, w, h, GIMP_RGBA_IMAGE, 100.0, mode);
-        g_free(name);
+        std::string name = frame_layer_name(filename, i);
+        gint32 layer = gimp_layer_new(image, name.c_str(), frame->width, frame->height,
+                                      GIMP_RGBA_IMAGE, 100.0, mode);
         /* -1 puts each new layer above the one added before it. */
         gboolean added = layer != -1 && gimp_image_insert_layer(image, layer, 0, -1);
         if (!added)
             plugin_set_reason("GIMP could not add frame %u as a layer", i);
-        if (!added || !write_layer(layer, rows)) {
-            free_rows(rows, h);
+        if (!added || !write_layer(layer, pixels.data())) {
             gimp_image_delete(image);
             image = -1;
             break;
         }
-        free(rows);
         plugin_progress((i + 1) * step);
     }
-    g_free(stem);
     c16_sprite_free(sprite);
     return image;
 }
 
-/* The layer's lines as RGB rows; a pixel whose alpha is 0 becomes black,
- * which the library then stores as transparent. */
-static uint8_t **read_rgb_rows(gint32 layer, guint *width, guint *height)
+/* The layer's lines as RGB or RGBA rows, bpp bytes a pixel; NULL with the
+ * reason set. */
+static guint8 *read_layer(gint32 layer, guint *width, guint *height, gint *bpp)
 {
-    gint bpp = gimp_drawable_bpp(layer);
-    if (bpp != 3 && bpp != 4) {
-        plugin_set_reason("A layer has %d bytes per pixel; only RGB and RGBA can be saved",
-                bpp);
+    *bpp = gimp_drawable_bpp(layer);
+    if (*bpp != 3 && *bpp != 4) {
+        plugin_set_reason("A layer has %d bytes per pixel; only RGB and RGBA can be saved", *bpp);
         return NULL;
     }
     GimpDrawable *drawable = gimp_drawable_get(layer);
@@ -122,24 +102,14 @@ static uint8_t **read_rgb_rows(gint32 layer, guint *width, guint *height)
     plugin_tile_cache_for_width(w);
     GimpPixelRgn region;
     gimp_pixel_rgn_init(&region, drawable, 0, 0, w, h, FALSE, FALSE);
-    uint8_t **rows = g_new(uint8_t *, h);
-    guchar *line = g_new(guchar, (gsize)w * bpp);
-    for (guint y = 0; y < h; y++) {
-        rows[y] = g_new0(uint8_t, (gsize)w * 3);
-        gimp_pixel_rgn_get_rect(&region, line, 0, y, w, 1);
-        if (bpp == 3) {
-            memcpy(rows[y], line, (gsize)w * 3);
-            continue;
-        }
-        for (guint x = 0; x < w; x++)
-            if (line[4 * x + 3] != 0)
-                memcpy(rows[y] + 3 * x, line + 4 * x, 3);
-    }
-    g_free(line);
+    gsize stride = (gsize)w * *bpp;
+    guint8 *pixels = g_new(guint8, stride * h + 1);
+    for (guint y = 0; y < h; y++)
+        gimp_pixel_rgn_get_rect(&region, pixels + y * stride, 0, y, w, 1);
     gimp_drawable_detach(drawable);
     *width = w;
     *height = h;
-    return rows;
+    return pixels;
 }
 
 /* Frames from the bottom of the stack up, then the file; 1 when written. */
@@ -147,74 +117,73 @@ static int write_sprite(gint32 work, const char *filename, const FramesFormat *f
 {
     gint count = 0;
     gint *layers = gimp_image_get_layers(work, &count);
-    if (count <= 0 || count > max_field) {
-        plugin_set_reason("The image to save has %d layers", count);
+    std::string reason;
+    if (!frames_count_fits(count > 0 ? (guint64)count : 0, "layer", &reason)) {
+        plugin_set_reason("%s", reason.c_str());
         g_free(layers);
         return 0;
     }
     C16Image **frames = g_new0(C16Image *, count);
-
-    gchar *text = g_strdup_printf("Saving %s, please wait...", plugin_base_name(filename));
-    gimp_progress_init(text);
-    g_free(text);
+    plugin_progress_init("Saving", filename);
 
     double step = 1.0 / count;
     int result = 1;
+    FrameOptions options;
     for (gint i = 0; i < count && result; i++) {
         guint w = 0, h = 0;
-        uint8_t **rows = read_rgb_rows(layers[count - 1 - i], &w, &h);
-        if (rows == NULL) {
+        gint bpp = 0;
+        guint8 *pixels = read_layer(layers[layer_of_frame(count, i)], &w, &h, &bpp);
+        if (pixels == NULL) {
             result = 0;
             break;
         }
-        if (w > (guint)max_field || h > (guint)max_field) {
-            plugin_set_reason("A layer of %u x %u pixels does not fit a sprite frame",
-                    w, h);
+        std::vector<const guint8 *> rows(h > 0 ? h : 1);
+        for (guint y = 0; y < h; y++)
+            rows[y] = pixels + (gsize)y * w * bpp;
+        if (!frame_size_fits(w, h, "layer", &reason)) {
             result = 0;
         } else {
-            frames[i] = c16_image_new_with_rgb((uint16_t)w, (uint16_t)h, rows);
+            frames[i] = frame_from_rows(w, h, bpp, rows.data(), options, NULL, &reason);
             result = frames[i] != NULL;
         }
-        for (guint y = 0; y < h; y++)
-            g_free(rows[y]);
-        g_free(rows);
+        if (!result)
+            plugin_set_reason("%s", reason.c_str());
+        g_free(pixels);
         plugin_progress((i + 1) * step);
     }
     g_free(layers);
 
-    C16Sprite *sprite = c16_sprite_new_with_data(format->flags, (uint16_t)count, format->kind,
-                                                 0, 0, NULL, frames);
-    if (result) {
-        c16_sprite_compute_headers(sprite);
-        result = c16_ERR == C16_ERR_NONE;
+    if (!result) {
+        for (gint i = 0; i < count; i++)
+            c16_image_free(frames[i]);
+        g_free(frames);
+        return 0;
     }
-    if (result)
-        result = plugin_write_sprite(sprite, filename);
+    C16Sprite *sprite = sprite_of_frames(format->kind, frames, count, &reason);
+    g_free(frames);
+    if (sprite != NULL && !sprite_save(sprite, filename, &reason)) {
+        c16_sprite_free(sprite);
+        sprite = NULL;
+    }
+    if (sprite == NULL) {
+        plugin_set_reason("%s", reason.c_str());
+        return 0;
+    }
     c16_sprite_free(sprite);
-    return result;
+    return 1;
 }
 
 /* The sizes checked on the image itself, before any copy is made. */
 static gboolean fits_sprite(gint32 *layers, gint count)
 {
-    if (count <= 0) {
-        plugin_set_reason("The image has no layer to save");
-        return FALSE;
-    }
-    if (count > max_field) {
-        plugin_set_reason("The image has %d layers; a sprite holds at most %d frames",
-                count, max_field);
-        return FALSE;
-    }
-    for (gint i = 0; i < count; i++) {
-        gint w = gimp_drawable_width(layers[i]), h = gimp_drawable_height(layers[i]);
-        if (w > max_field || h > max_field) {
-            plugin_set_reason("A layer of %d x %d pixels is too large: sprite frames are at most %d x %d",
-                    w, h, max_field, max_field);
-            return FALSE;
-        }
-    }
-    return TRUE;
+    std::string reason;
+    gboolean fits = frames_count_fits(count > 0 ? (guint64)count : 0, "layer", &reason);
+    for (gint i = 0; fits && i < count; i++)
+        fits = frame_size_fits(gimp_drawable_width(layers[i]), gimp_drawable_height(layers[i]),
+                               "layer", &reason);
+    if (!fits)
+        plugin_set_reason("%s", reason.c_str());
+    return fits;
 }
 
 int frames_save(const char *filename, gint32 image, GimpRunMode run_mode,
@@ -255,7 +224,7 @@ int frames_save(const char *filename, gint32 image, GimpRunMode run_mode,
             return PLUGIN_CANCELLED;
         if (exported != GIMP_EXPORT_EXPORT || work == image) {
             plugin_set_reason("%s images must be RGB: the image was not converted",
-                    format->format_name);
+                              format->format_name);
             return 0;
         }
     }

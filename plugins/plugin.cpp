@@ -1,12 +1,13 @@
 #include "plugin.h"
 
-#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "general.h"
-#include "sprite.h"
+#include "spritecore/reading.h"
 
 const char plugin_author[] = "Creatures sprite plug-in developers";
 
@@ -73,34 +74,20 @@ void plugin_set_reason(const char *format, ...)
     va_end(ap);
 }
 
-C16Sprite *plugin_read_sprite(const char *filename, guint32 kind)
+C16Sprite *plugin_open_sprite(const char *filename, guint32 kind)
 {
-    errno = 0;
-    C16Sprite *sprite = c16_sprite_new_from_file(filename, kind);
-    int err = errno;
-    if (sprite == NULL && c16_ERR == C16_ERR_IO)
-        plugin_set_reason("Could not open '%s' for reading: %s", filename,
-                          err != 0 ? g_strerror(err) : "unknown error");
+    std::string reason;
+    C16Sprite *sprite = sprite_open(filename, kind, filename, &reason);
     if (sprite == NULL)
-        return NULL;
-    /* Everything after this takes pixel words as 5-6-5: a 5-5-5 file would
-     * show wrong colours, and be saved again as a 5-6-5 file with them. */
-    c16_sprite_convert_555_to_565(sprite);
-    if (c16_ERR != C16_ERR_NONE) {
-        c16_sprite_free(sprite);
-        return NULL;
-    }
+        plugin_set_reason("%s", reason.c_str());
     return sprite;
 }
 
-gboolean plugin_write_sprite(C16Sprite *sprite, const char *filename)
+void plugin_progress_init(const char *verb, const char *filename)
 {
-    errno = 0;
-    gboolean written = c16_sprite_write_to_file(sprite, filename) == 1 && c16_ERR == C16_ERR_NONE;
-    int err = errno;
-    if (!written && err != 0)
-        plugin_set_reason("Could not write '%s': %s", filename, g_strerror(err));
-    return written;
+    gchar *text = g_strdup_printf("%s %s, please wait...", verb, plugin_base_name(filename));
+    gimp_progress_init(text);
+    g_free(text);
 }
 
 static void fail(gint *nreturn_vals, const char *fallback)

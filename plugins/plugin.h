@@ -65,15 +65,12 @@ void plugin_run(const PluginFormat *format, const gchar *name, gint nparams,
  * problem line: for failures the plug-in finds itself. */
 void plugin_set_reason(const char *format, ...) G_GNUC_PRINTF(1, 2);
 
-/* c16_sprite_new_from_file, with a plain reason when the file cannot be
- * opened at all (the library's own line names its source, not the file).
- * 5-5-5 pixel words come back as 5-6-5 ones, so they show their true colours. */
-struct C16Sprite *plugin_read_sprite(const char *filename, guint32 kind);
+/* sprite_open with the file's name in its reasons, which become the reply's. */
+struct C16Sprite *plugin_open_sprite(const char *filename, guint32 kind);
 
-/* c16_sprite_write_to_file, judged by c16_ERR as well; a failure the system
- * reports through errno (no such folder, no permission, disk full) gets a
- * plain reason naming the file in place of the library's check line. */
-gboolean plugin_write_sprite(struct C16Sprite *sprite, const char *filename);
+/* "Loading walk.c16, please wait..." (verb "Loading" or "Saving") as the
+ * progress text. */
+void plugin_progress_init(const char *verb, const char *filename);
 
 /* The text after the last '/' or '\\', or the whole name. */
 const char *plugin_base_name(const char *filename);

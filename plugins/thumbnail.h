@@ -6,13 +6,12 @@
 #include "plugin.h"
 #include "sprite.h"
 
-/* The first frame of a C16 or S16 file, at its own size.  The new image's
- * ID, or -1 once the reason is set or logged by the library. */
+/* The first frame of a C16 or S16 file, scaled down so that no side is
+ * longer than size.  The new image's ID, or -1 with the reason set. */
 gint32 frames_thumbnail(const char *filename, C16FileType kind, gint size, ThumbnailInfo *info);
 
-/* The whole background scaled down, each pixel the average of the pixels it
- * covers, so that its longer side is at most size; made tile by tile,
- * without joining the full picture.  The new image's ID, or -1. */
+/* The whole background scaled down the same way.  The new image's ID, or
+ * -1 with the reason set. */
 gint32 background_thumbnail(const char *filename, gint size, ThumbnailInfo *info);
 
 #endif

@@ -17,10 +17,14 @@
 std::string frame_layer_name(const char *path, unsigned index);
 
 /* Frame index of the layer at position top_index from the top of a stack of
- * count layers: frame 0 is the bottom layer. */
+ * count layers, and the other way round: frame 0 is the bottom layer. */
 inline unsigned frame_of_layer(unsigned count, unsigned top_index)
 {
     return count - 1 - top_index;
+}
+inline unsigned layer_of_frame(unsigned count, unsigned frame)
+{
+    return count - 1 - frame;
 }
 
 /* The frame's pixels as RGBA (transparent pixels 0, 0, 0, 0; others alpha

@@ -13,15 +13,16 @@
 
 #include "sprite.h"
 
-/* Reads a sprite of the given kind.  5-5-5 pixel words come back as the
+/* Reads a sprite of the given kind; name is what reasons call the file (the
+ * path itself, usually), or NULL.  5-5-5 pixel words come back as the
  * 5-6-5 words of the same colours (and flags bit 0 set), so that everything
  * after sees and saves the true colours.  A BLK's grid and tiles are checked
  * here, so a background that opens can be shown band by band.  NULL with
  * *reason set; the caller frees the sprite with c16_sprite_free. */
-C16Sprite *sprite_open(const char *path, C16FileType kind, std::string *reason);
+C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name,
+                       std::string *reason);
 
-/* The same from bytes the caller holds (nothing past size is read); name is
- * what reasons call the file, or NULL. */
+/* The same from bytes the caller holds (nothing past size is read). */
 C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind,
                               const char *name, std::string *reason);
 

@@ -10,7 +10,7 @@ while IFS='|' read -r tag procedure message; do
   e2e_refused "$tag" "$procedure" "$message"
 done <"$E2E_RUN/damaged.txt"
 text=$(e2e_section by-name)
-grep -qF "Procedure execution of gimp-file-load failed: Could read from file without errors!" \
+grep -qF "Procedure execution of gimp-file-load failed: Could not open '$E2E_RUN/fixtures/cut.c16': the file ends before its data is complete (it is truncated or damaged)" \
   <<<"$text" || e2e_fail "gimp-file-load of cut.c16 did not fail with the reason"
 e2e_log_lacks "not reached"
 e2e_same_text expected/next_report.txt out/next_report.txt

@@ -363,16 +363,23 @@ void make_loads()
 
 std::string damaged_scm, damaged_list, damaged_report;
 
-const char BAD_FILE[] = "The input file doesn't seem to be a valid sprite file!";
-const char SHORT_FILE[] = "Could read from file without errors!";
+// The reasons GIMP shows, after "Could not open '<the file's path>': ".
+const char TRUNCATED[] = "the file ends before its data is complete (it is truncated or damaged)";
+const char EMPTY[] = "the file is empty";
+const char C16_DAMAGED[] = "the file is not a valid C16 file (its data is damaged)";
+const char BLK_DAMAGED[] = "the file is not a valid BLK file (its data is damaged)";
+const char ROWS_NOT_C16[] = "the file is not a C16 file (its flags word is 1, as in S16 and BLK files)";
+const char RUNS_NOT_S16[] = "the file is not an S16 file (its flags word is 3, as in C16 files)";
 
 void add_damaged(const std::string &tag, const std::string &loader, const std::string &file,
-                 const Bytes *bytes, const std::string &message)
+                 const Bytes *bytes, const std::string &reason)
 {
     if (bytes != nullptr)
         write_file("fixtures/" + file, *bytes);
     damaged_scm += "  (list \"" + tag + "\" " + loader + " \"" + file + "\")\n";
-    // The message may hold the file's path; the script puts it in for @FIXTURES@.
+    // The script puts the fixtures' folder in for @FIXTURES@.
+    std::string message = "Could not open '@FIXTURES@/" + file + "'" +
+                          (reason.compare(0, 5, " for ") == 0 ? reason : ": " + reason);
     damaged_list += tag + "|" + loader + "|" + message + "\n";
     damaged_report += "refused " + tag + "\nthen " + tag + " 1\n";
 }
@@ -391,35 +398,35 @@ void make_damaged()
     Bytes walk_s16 = s16_file(walk);
 
     Bytes b = cut(walk_c16, walk_c16.size() / 2);
-    add_damaged("c16_cut_in_data", "file-c16-load", "cut.c16", &b, SHORT_FILE);
+    add_damaged("c16_cut_in_data", "file-c16-load", "cut.c16", &b, TRUNCATED);
     b = cut(ex_c16, ex_c16.size() - 2);  // the image's control word is missing
-    add_damaged("c16_no_end", "file-c16-load", "noend.c16", &b, SHORT_FILE);
+    add_damaged("c16_no_end", "file-c16-load", "noend.c16", &b, TRUNCATED);
     b = cut(ex_c16, 4);
-    add_damaged("c16_preamble", "file-c16-load", "preamble.c16", &b, SHORT_FILE);
+    add_damaged("c16_preamble", "file-c16-load", "preamble.c16", &b, TRUNCATED);
     b = ex_c16;
     b[18] = b[19] = 0;  // line 0 starts with a 0 where a run tag belongs
-    add_damaged("c16_zero_tag", "file-c16-load", "zerotag.c16", &b, BAD_FILE);
+    add_damaged("c16_zero_tag", "file-c16-load", "zerotag.c16", &b, C16_DAMAGED);
     b = ex_c16;
     b[4] = b[5] = 0;  // count 0
-    add_damaged("c16_no_frames", "file-c16-load", "noframes.c16", &b, BAD_FILE);
-    add_damaged("c16_as_s16", "file-s16-load", "example.c16", nullptr, BAD_FILE);
-    add_damaged("s16_as_c16", "file-c16-load", "example.s16", nullptr, BAD_FILE);
+    add_damaged("c16_no_frames", "file-c16-load", "noframes.c16", &b, C16_DAMAGED);
+    add_damaged("c16_as_s16", "file-s16-load", "example.c16", nullptr, RUNS_NOT_S16);
+    add_damaged("s16_as_c16", "file-c16-load", "example.s16", nullptr, ROWS_NOT_C16);
     b = cut(walk_s16, walk_s16.size() - 1);
-    add_damaged("s16_cut_row", "file-s16-load", "cut.s16", &b, SHORT_FILE);
+    add_damaged("s16_cut_row", "file-s16-load", "cut.s16", &b, TRUNCATED);
     b = Bytes();
-    add_damaged("s16_empty", "file-s16-load", "empty.s16", &b, SHORT_FILE);
+    add_damaged("s16_empty", "file-s16-load", "empty.s16", &b, EMPTY);
     Frame two = pattern_picture(256, 128, 1);
     b = blk_file(two, 2, 1, 1);
     add_damaged("blk_missing_tile", "file-blk-load", "onetile.blk", &b,
-                "The background holds 1 tiles, but its grid of 2 x 1 needs 2");
+                "the background holds 1 tile, but its grid of 2 x 1 needs 2");
     b = blk_file(two, 2, 1);
     b[6] = b[7] = 0;  // 0 tiles down
-    add_damaged("blk_zero_height", "file-blk-load", "flat.blk", &b, BAD_FILE);
+    add_damaged("blk_zero_height", "file-blk-load", "flat.blk", &b, BLK_DAMAGED);
     b = cut(blk_file(two, 2, 1), 65562 - 100);
-    add_damaged("blk_cut", "file-blk-load", "cut.blk", &b, SHORT_FILE);
-    add_damaged("blk_as_c16", "file-c16-load", "example.blk", nullptr, BAD_FILE);
+    add_damaged("blk_cut", "file-blk-load", "cut.blk", &b, TRUNCATED);
+    add_damaged("blk_as_c16", "file-c16-load", "example.blk", nullptr, ROWS_NOT_C16);
     add_damaged("c16_absent", "file-c16-load", "absent.c16", nullptr,
-                "Could not open '@FIXTURES@/absent.c16' for reading: No such file or directory");
+                " for reading: No such file or directory");
 }
 
 // ---- Images built in GIMP and saved ----------------------------------------

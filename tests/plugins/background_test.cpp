@@ -274,16 +274,21 @@ TEST_F(BackgroundTest, SavedBackgroundLoadsBackPadded)
 TEST_F(BackgroundTest, FilesThatCannotBeShownFailAndLeaveNoImage)
 {
     std::string short_grid = path("short.blk"), sprite = path("frames.c16");
+    std::string narrow = path("narrow.blk"), one = path("one.blk");
     write_background(short_grid, 2, 2, {tile(1), tile(2), tile(3)});
+    write_background(one, 2, 1, {tile(1)});
+    write_background(narrow, 2, 1, {tile(1), Frame{64, 128, std::vector<uint16_t>(64 * 128, 1)}});
     write_sprite(sprite, C16_FILE_C16, {tile(1)});
     struct Case {
         std::string file;
-        const char *reason;
+        std::string message; /* after "Could not open '<file>'" */
     };
     const Case cases[] = {
-        {short_grid, "The background holds 3 tiles, but its grid of 2 x 2 needs 4"},
-        {sprite, "The input file doesn't seem to be a valid sprite file!"},
-        {path("missing.blk"), "missing.blk' for reading: No such file or directory"},
+        {short_grid, ": the background holds 3 tiles, but its grid of 2 x 2 needs 4"},
+        {one, ": the background holds 1 tile, but its grid of 2 x 1 needs 2"},
+        {narrow, ": tile 1 is 64 x 128 pixels, not 128 x 128"},
+        {sprite, ": the file is not a BLK file (its flags word is 3, as in C16 files)"},
+        {path("missing.blk"), " for reading: No such file or directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -291,7 +296,7 @@ TEST_F(BackgroundTest, FilesThatCannotBeShownFailAndLeaveNoImage)
         Reply r = call(blk_format, "file_blk_load", load_args(c.file.c_str()));
         EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
         EXPECT_EQ(r.count, 2);
-        EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
+        EXPECT_EQ(r.message, "Could not open '" + c.file + "'" + c.message);
         EXPECT_TRUE(gimp().images.empty());
     }
 }

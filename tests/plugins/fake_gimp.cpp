@@ -89,6 +89,25 @@ gint32 add_layer(gint32 image, int width, int height, GimpImageType type,
     return id;
 }
 
+gint32 add_channel(gint32 image, int width, int height, const std::vector<uint8_t> &data)
+{
+    image_of(image);
+    gint32 id = the_state.next_id++;
+    Layer &l = the_state.layers[id];
+    l.image = image;
+    l.name = "channel " + std::to_string(id);
+    l.width = width;
+    l.height = height;
+    l.type = GIMP_GRAY_IMAGE;
+    l.channel = true;
+    if (!data.empty()) {
+        if (data.size() != (size_t)width * height)
+            throw std::logic_error("fake gimp: pixel data of the wrong size");
+        l.pixels = data;
+    }
+    return id;
+}
+
 } // namespace fake
 
 using fake::the_state;
@@ -288,6 +307,11 @@ gint32 gimp_layer_new(gint32 image_ID, const gchar *name, gint width, gint heigh
 GimpImageType gimp_drawable_type(gint32 drawable_ID)
 {
     return fake::layer_of(drawable_ID).type;
+}
+
+gboolean gimp_item_is_channel(gint32 item_ID)
+{
+    return fake::layer_of(item_ID).channel;
 }
 
 gint gimp_drawable_bpp(gint32 drawable_ID)

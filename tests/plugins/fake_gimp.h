@@ -26,6 +26,7 @@ struct Layer {
     double opacity = 0;
     GimpLayerMode mode = GIMP_LAYER_MODE_NORMAL_LEGACY;
     std::vector<uint8_t> pixels; /* rows of width * bpp bytes; made on first use */
+    bool channel = false;        /* a channel of the image, not in its layer stack */
 };
 
 struct Image {
@@ -100,6 +101,8 @@ gint32 new_image(int width, int height, GimpImageBaseType base = GIMP_RGB);
 /* Adds a layer on top of the stack; pixels (optional) are width * height * bpp. */
 gint32 add_layer(gint32 image, int width, int height, GimpImageType type,
                  const std::vector<uint8_t> &pixels = {});
+/* Adds a channel (grey, one byte a pixel) to the image, outside the stack. */
+gint32 add_channel(gint32 image, int width, int height, const std::vector<uint8_t> &pixels = {});
 int bytes_per_pixel(GimpImageType type);
 /* A layer's pixels, made (zero) if it had none yet. */
 std::vector<uint8_t> &pixels(gint32 layer);

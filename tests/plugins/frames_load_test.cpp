@@ -115,27 +115,38 @@ TEST_F(FramesLoadTest, EleventhFrameIsNumberedTenWithoutLeadingZero)
     EXPECT_EQ(gimp().progress_values.back(), 1.0);
 }
 
-TEST_F(FramesLoadTest, UnreadableFilesFailWithTheLibraryReasonAndMakeNoImage)
+TEST_F(FramesLoadTest, UnreadableFilesFailWithAPlainReasonAndMakeNoImage)
 {
     std::string s16 = path("frames.s16"), c16 = path("frames.c16"), cut = path("cut.c16");
+    std::string empty = path("empty.c16"), zero_tag = path("zerotag.c16");
     write_sprite(s16, C16_FILE_S16, {solid(3, 3, 0x1234)});
     write_sprite(c16, C16_FILE_C16, {solid(3, 3, 0x1234)});
     std::vector<uint8_t> bytes = file_bytes(c16);
     FILE *fp = fopen(cut.c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size() - 3, fp);
     fclose(fp);
+    fclose(fopen(empty.c_str(), "wb"));
+    /* 6 bytes of preamble, a header of 8 + 2 * 4: the first run tag is at 22. */
+    bytes[22] = bytes[23] = 0;
+    fp = fopen(zero_tag.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), fp);
+    fclose(fp);
 
     struct Case {
         const PluginFormat *format;
         std::string file;
-        const char *reason; /* part of the message */
+        std::string message; /* after "Could not open '<file>'" */
     };
     const Case cases[] = {
-        {&c16_format, path("missing.c16"), "Could not open '"},
-        {&c16_format, path("missing.c16"), "for reading: No such file or directory"},
-        {&c16_format, s16, "valid sprite file"},
-        {&s16_format, c16, "valid sprite file"},
-        {&c16_format, cut, "Could read from file without errors!"},
+        {&c16_format, path("missing.c16"), " for reading: No such file or directory"},
+        {&c16_format, s16,
+         ": the file is not a C16 file (its flags word is 1, as in S16 and BLK files)"},
+        {&s16_format, c16, ": the file is not an S16 file (its flags word is 3, as in C16 files)"},
+        {&c16_format, cut,
+         ": the file ends before its data is complete (it is truncated or damaged)"},
+        {&c16_format, empty, ": the file is empty"},
+        {&c16_format, zero_tag, ": the file is not a valid C16 file (its data is damaged)"},
+        {&s16_format, path(""), ": it is a folder, not a file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -143,8 +154,7 @@ TEST_F(FramesLoadTest, UnreadableFilesFailWithTheLibraryReasonAndMakeNoImage)
         Reply r = call(*c.format, c.format->load_name, load_args(c.file.c_str()));
         EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
         EXPECT_EQ(r.count, 2);
-        EXPECT_NE(r.message, "");
-        EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
+        EXPECT_EQ(r.message, "Could not open '" + c.file + "'" + c.message);
         EXPECT_TRUE(gimp().images.empty());
         EXPECT_TRUE(gimp().progress_texts.empty());
     }

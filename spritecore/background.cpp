@@ -1,0 +1,150 @@
+#include "background.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "general.h"
+#include "kinds.h"
+#include "reasons.h"
+
+enum { TILE = C16_BLK_TILE, TILE_ROW_BYTES = 3 * C16_BLK_TILE };
+
+uint32_t background_bands(const C16Sprite *sprite)
+{
+    return sprite->blk_height;
+}
+
+bool background_band_to_rgb(C16Sprite *sprite, uint32_t band, uint8_t *const *rows,
+                            std::string *reason)
+{
+    if (band >= sprite->blk_height ||
+        !c16_sprite_fill_blk_band(sprite, (uint16_t)band, rows)) {
+        const char *last = c16_last_message();
+        *reason = last[0] != '\0' ? last : "The background's tiles could not be read";
+        return false;
+    }
+    return true;
+}
+
+struct BackgroundCut {
+    uint32_t width, height;
+    uint32_t across, down;
+    uint32_t next_band;
+    C16Image **tiles;      /* across * down, column by column */
+    uint8_t *band;         /* TILE padded rows of across tiles */
+};
+
+BackgroundCut *background_cut_new(uint32_t width, uint32_t height, const char *what,
+                                  std::string *reason)
+{
+    uint64_t across = ((uint64_t)width + TILE - 1) / TILE;
+    uint64_t down = ((uint64_t)height + TILE - 1) / TILE;
+    if (width == 0 || height == 0) {
+        *reason = text_printf("A %s of %u x %u pixels holds nothing to save as a background",
+                              what, width, height);
+        return NULL;
+    }
+    if (across * down > C16_MAX_U16_FIELD) {
+        *reason = text_printf("A %s of %u x %u pixels needs %llu x %llu tiles; a background "
+                              "holds at most %d",
+                              what, width, height, (unsigned long long)across,
+                              (unsigned long long)down, C16_MAX_U16_FIELD);
+        return NULL;
+    }
+    BackgroundCut *cut = (BackgroundCut *)calloc(1, sizeof *cut);
+    C16Image **tiles = (C16Image **)calloc(across * down, sizeof *tiles);
+    uint8_t *band = (uint8_t *)malloc(across * TILE_ROW_BYTES * TILE);
+    if (cut == NULL || tiles == NULL || band == NULL) {
+        free(cut);
+        free(tiles);
+        free(band);
+        *reason = "Out of memory";
+        return NULL;
+    }
+    *cut = BackgroundCut{width, height, (uint32_t)across, (uint32_t)down, 0, tiles, band};
+    return cut;
+}
+
+bool background_cut_add_band(BackgroundCut *cut, const uint8_t *const *rows, unsigned channels,
+                             std::string *reason)
+{
+    if (cut->next_band >= cut->down) {
+        *reason = "The picture has more rows than its height";
+        return false;
+    }
+    if (channels != 1 && channels != 3) {
+        *reason = text_printf("Only RGB and grey pixels can be saved as a background, not "
+                              "pixels of %u bytes",
+                              channels);
+        return false;
+    }
+    uint32_t by = cut->next_band++;
+    size_t band_row = (size_t)cut->across * TILE_ROW_BYTES;
+    uint32_t lines = cut->height - by * TILE < (uint32_t)TILE ? cut->height - by * TILE : (uint32_t)TILE;
+    /* Black beyond the picture's right edge and below its last row. */
+    memset(cut->band, 0, band_row * TILE);
+    for (uint32_t k = 0; k < lines; k++) {
+        uint8_t *dst = cut->band + k * band_row;
+        if (channels == 3) {
+            memcpy(dst, rows[k], (size_t)cut->width * 3);
+        } else {
+            for (uint32_t x = 0; x < cut->width; x++)
+                dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = rows[k][x];
+        }
+    }
+    uint8_t *tile[TILE];
+    for (uint32_t bx = 0; bx < cut->across; bx++) {
+        for (uint32_t k = 0; k < TILE; k++)
+            tile[k] = cut->band + k * band_row + (size_t)bx * TILE_ROW_BYTES;
+        C16Image *image = c16_image_new_with_rgb(TILE, TILE, tile);
+        if (image == NULL) {
+            *reason = c16_last_message();
+            return false;
+        }
+        cut->tiles[bx * cut->down + by] = image;
+    }
+    return true;
+}
+
+void background_cut_free(BackgroundCut *cut)
+{
+    if (cut == NULL)
+        return;
+    for (uint32_t i = 0; i < cut->across * cut->down; i++)
+        c16_image_free(cut->tiles[i]);
+    free(cut->tiles);
+    free(cut->band);
+    free(cut);
+}
+
+C16Sprite *background_cut_finish(BackgroundCut *cut, std::string *reason)
+{
+    if (cut->next_band != cut->down) {
+        *reason = "The picture ended before its last row";
+        background_cut_free(cut);
+        return NULL;
+    }
+    uint32_t count = cut->across * cut->down;
+    C16Sprite *sprite = c16_sprite_new_with_data(kind_save_flags(C16_FILE_BLK), (uint16_t)count,
+                                                 C16_FILE_BLK, (uint16_t)cut->across,
+                                                 (uint16_t)cut->down, NULL, cut->tiles);
+    if (sprite == NULL) {
+        *reason = c16_last_message();
+        background_cut_free(cut);
+        return NULL;
+    }
+    cut->tiles = NULL;
+    cut->across = cut->down = 0;
+    background_cut_free(cut);
+    return sprite;
+}
+
+void rgba_flatten(const uint8_t *rgba, uint8_t *rgb, size_t n, Colour background)
+{
+    const uint8_t bg[3] = {background.r, background.g, background.b};
+    for (size_t i = 0; i < n; i++, rgba += 4, rgb += 3) {
+        unsigned a = rgba[3];
+        for (int c = 0; c < 3; c++)
+            rgb[c] = (uint8_t)((rgba[c] * a + bg[c] * (255 - a) + 127) / 255);
+    }
+}

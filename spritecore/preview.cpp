@@ -1,0 +1,142 @@
+#include "preview.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "reasons.h"
+
+uint32_t preview_side(uint32_t side, uint32_t longer, uint32_t size)
+{
+    if (size == 0)
+        size = 1;
+    if (longer <= size)
+        return side;
+    uint32_t s = (uint32_t)((uint64_t)side * size / longer);
+    return s > 0 ? s : 1;
+}
+
+/* Source pixel x of a side of `side` pixels falls into preview pixel
+ * x * out / side; spans[t] counts the source pixels of preview pixel t. */
+static std::vector<uint32_t> spans(uint32_t side, uint32_t out)
+{
+    std::vector<uint32_t> n(out, 0);
+    for (uint32_t x = 0; x < side; x++)
+        n[(uint64_t)x * out / side]++;
+    return n;
+}
+
+/* Preview pixel of each source column, computed once. */
+static std::vector<uint32_t> targets(uint32_t side, uint32_t out)
+{
+    std::vector<uint32_t> t(side);
+    for (uint32_t x = 0; x < side; x++)
+        t[x] = (uint32_t)((uint64_t)x * out / side);
+    return t;
+}
+
+bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *out,
+                   std::string *reason)
+{
+    if (sprite->images == NULL || index >= sprite->count || sprite->images[index] == NULL) {
+        *reason = "The sprite holds no frame to show";
+        return false;
+    }
+    const C16Image *frame = sprite->images[index];
+    uint32_t w = frame->width, h = frame->height;
+    uint32_t longer = w > h ? w : h;
+    uint32_t tw = preview_side(w, longer, size), th = preview_side(h, longer, size);
+    if (!picture_new(out, tw, th, 4, UINT64_MAX, reason))
+        return false;
+
+    /* Only colour pixels are visited: transparent ones add nothing but their
+     * number, which the spans give.  Colours are summed as they are (every
+     * visible pixel is opaque) and alpha is the visible share. */
+    std::vector<uint64_t> sums((size_t)tw * th * 3, 0);
+    std::vector<uint32_t> seen((size_t)tw * th, 0);
+    std::vector<uint32_t> tx = targets(w, tw);
+    for (uint32_t y = 0; y < h; y++) {
+        uint32_t ty = (uint32_t)((uint64_t)y * th / h);
+        size_t row = (size_t)ty * tw;
+        uint32_t x = 0;
+        for (uint32_t k = 0; k < frame->run_nums[y]; k++) {
+            const C16Run *run = frame->runs[y][k];
+            if (run->type == C16_RUN_COLOUR) {
+                for (uint32_t i = 0; i < run->length && x + i < w; i++) {
+                    uint16_t word = run->pixels[i];
+                    size_t at = row + tx[x + i];
+                    sums[3 * at] += (word >> 8) & 0xF8;
+                    sums[3 * at + 1] += (word >> 3) & 0xFC;
+                    sums[3 * at + 2] += (word & 0x1F) << 3;
+                    seen[at]++;
+                }
+            }
+            x += run->length;
+        }
+    }
+    std::vector<uint32_t> xs = spans(w, tw), ys = spans(h, th);
+    for (uint32_t y = 0; y < th; y++) {
+        uint8_t *dst = picture_row(*out, y);
+        for (uint32_t x = 0; x < tw; x++, dst += 4) {
+            size_t at = (size_t)y * tw + x;
+            uint64_t n = seen[at], all = (uint64_t)xs[x] * ys[y];
+            if (n == 0)
+                continue;
+            for (int c = 0; c < 3; c++)
+                dst[c] = (uint8_t)((sums[3 * at + c] + n / 2) / n);
+            dst[3] = (uint8_t)((255 * n + all / 2) / all);
+        }
+    }
+    return true;
+}
+
+bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::string *reason)
+{
+    uint32_t across = sprite->blk_width, down = sprite->blk_height;
+    uint32_t width = across * C16_BLK_TILE, height = down * C16_BLK_TILE;
+    if (across == 0 || down == 0 || sprite->count < across * down) {
+        *reason = "The background holds no picture to show";
+        return false;
+    }
+    uint32_t longer = width > height ? width : height;
+    uint32_t tw = preview_side(width, longer, size), th = preview_side(height, longer, size);
+    if (!picture_new(out, tw, th, 3, UINT64_MAX, reason))
+        return false;
+
+    std::vector<uint64_t> sums((size_t)tw * th * 3, 0);
+    std::vector<uint32_t> tx = targets(width, tw);
+    for (uint32_t bx = 0; bx < across; bx++) {
+        for (uint32_t by = 0; by < down; by++) {
+            const C16Image *tile = sprite->images[bx * down + by];
+            for (uint32_t k = 0; k < C16_BLK_TILE; k++) {
+                uint32_t y = by * C16_BLK_TILE + k;
+                size_t row = (size_t)((uint64_t)y * th / height) * tw;
+                uint32_t x = bx * C16_BLK_TILE;
+                for (uint32_t r = 0; r < tile->run_nums[k]; r++) {
+                    const C16Run *run = tile->runs[k][r];
+                    /* Transparent pixels of a background are black. */
+                    if (run->type == C16_RUN_COLOUR) {
+                        for (uint32_t i = 0; i < run->length; i++) {
+                            uint16_t word = run->pixels[i];
+                            size_t at = row + tx[x + i];
+                            sums[3 * at] += (word >> 8) & 0xF8;
+                            sums[3 * at + 1] += (word >> 3) & 0xFC;
+                            sums[3 * at + 2] += (word & 0x1F) << 3;
+                        }
+                    }
+                    x += run->length;
+                }
+            }
+        }
+    }
+    std::vector<uint32_t> xs = spans(width, tw), ys = spans(height, th);
+    for (uint32_t y = 0; y < th; y++) {
+        uint8_t *dst = picture_row(*out, y);
+        for (uint32_t x = 0; x < tw; x++, dst += 3) {
+            size_t at = (size_t)y * tw + x;
+            uint64_t all = (uint64_t)xs[x] * ys[y];
+            for (int c = 0; c < 3; c++)
+                dst[c] = (uint8_t)((sums[3 * at + c] + all / 2) / all);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,161 @@
+#include "reading.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "general.h"
+#include "kinds.h"
+#include "reasons.h"
+
+/* The library sums a failed read up in one of these two lines (the words
+ * are its own, kept for the callers that match them); whatever else a file
+ * can make it refuse is a check about a run or a size. */
+static const char SHORT_READ[] = "Could read from file without errors!";
+
+static bool flags_fit(uint32_t flags, C16FileType kind)
+{
+    bool runs = flags == C16_FLAGS_C16 || flags == C16_FLAG_RUNS;
+    bool rows = flags == C16_FLAGS_S16 || flags == 0;
+    return kind == C16_FILE_C16 ? runs : rows;
+}
+
+static const char *article(C16FileType kind)
+{
+    return kind == C16_FILE_S16 ? "an" : "a";
+}
+
+/* What was wrong with a file the library refused, from its size, its first
+ * bytes and the library's last line. */
+static std::string refusal_clause(C16FileType kind, uint64_t size, const uint8_t *head,
+                                  size_t head_len)
+{
+    const char *label = kind_label(kind);
+    if (size == 0)
+        return "the file is empty";
+    if (head_len >= 4) {
+        uint32_t flags = (uint32_t)head[0] | (uint32_t)head[1] << 8 | (uint32_t)head[2] << 16 |
+                         (uint32_t)head[3] << 24;
+        if (!flags_fit(flags, kind)) {
+            const char *like = flags <= C16_FLAGS_S16 ? ", as in S16 and BLK files"
+                               : flags <= C16_FLAGS_C16 ? ", as in C16 files"
+                                                        : "";
+            return text_printf("the file is not %s %s file (its flags word is %u%s)",
+                               article(kind), label, (unsigned)flags, like);
+        }
+    }
+    if (strcmp(c16_last_message(), SHORT_READ) == 0)
+        return "the file ends before its data is complete (it is truncated or damaged)";
+    return text_printf("the file is not a valid %s file (its data is damaged)", label);
+}
+
+/* A background's grid and tiles, with the reasons the library's own check
+ * would give only as check lines. */
+static bool background_complete(C16Sprite *sprite, std::string *clause)
+{
+    uint32_t across = sprite->blk_width, down = sprite->blk_height;
+    uint32_t needed = across * down;
+    if (needed == 0 || sprite->count < needed) {
+        *clause = text_printf("the background holds %u tile%s, but its grid of %u x %u needs %u",
+                              (unsigned)sprite->count, sprite->count == 1 ? "" : "s", across,
+                              down, needed);
+        return false;
+    }
+    for (uint32_t i = 0; i < needed; i++) {
+        const C16Image *tile = sprite->images[i];
+        if (tile == NULL || tile->width != C16_BLK_TILE || tile->height != C16_BLK_TILE) {
+            *clause = text_printf("tile %u is %u x %u pixels, not %d x %d", i,
+                                  tile != NULL ? tile->width : 0, tile != NULL ? tile->height : 0,
+                                  C16_BLK_TILE, C16_BLK_TILE);
+            return false;
+        }
+    }
+    /* The library's own check, which the band joins rely on. */
+    if (!c16_sprite_check_blk_tiles(sprite)) {
+        *clause = "the background's tiles are damaged";
+        return false;
+    }
+    return true;
+}
+
+/* What every opened sprite goes through: true colours, a complete grid. */
+static C16Sprite *finish_open(C16Sprite *sprite, C16FileType kind, const char *name,
+                              std::string *reason)
+{
+    std::string clause;
+    if (kind == C16_FILE_BLK && !background_complete(sprite, &clause)) {
+        c16_sprite_free(sprite);
+        *reason = open_failure(name, clause);
+        return NULL;
+    }
+    /* Everything after this takes pixel words as 5-6-5: a 5-5-5 file would
+     * show wrong colours, and be saved again as a 5-6-5 file with them. */
+    c16_sprite_convert_555_to_565(sprite);
+    if (c16_ERR != C16_ERR_NONE) {
+        c16_sprite_free(sprite);
+        *reason = open_failure(name, "its 5-5-5 colours could not be converted");
+        return NULL;
+    }
+    return sprite;
+}
+
+C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std::string *reason)
+{
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+        *reason = open_failure(name, "it is a folder, not a file");
+        return NULL;
+    }
+    C16Sprite *sprite = c16_sprite_new_from_file(path, kind);
+    if (sprite != NULL)
+        return finish_open(sprite, kind, name, reason);
+
+    /* The library's line for a file it cannot open names its own check;
+     * the system's reason says more.  Asked again, as logging may have
+     * changed errno since. */
+    FILE *fp = fopen(path, "rb");
+    if (fp == NULL) {
+        *reason = open_failure_errno(name, errno);
+        return NULL;
+    }
+    uint8_t head[4];
+    size_t got = fread(head, 1, sizeof head, fp);
+    uint64_t size = fstat(fileno(fp), &st) == 0 ? (uint64_t)st.st_size : got;
+    fclose(fp);
+    *reason = open_failure(name, refusal_clause(kind, size, head, got));
+    return NULL;
+}
+
+C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind, const char *name,
+                              std::string *reason)
+{
+    C16Sprite *sprite = c16_sprite_new_from_memory(data, size, kind);
+    if (sprite != NULL)
+        return finish_open(sprite, kind, name, reason);
+    *reason = open_failure(name, refusal_clause(kind, size, (const uint8_t *)data,
+                                                size < 4 ? size : 4));
+    return NULL;
+}
+
+void sprite_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height)
+{
+    uint32_t w = 0, h = 0;
+    for (uint32_t i = 0; sprite->images != NULL && i < sprite->count; i++) {
+        const C16Image *frame = sprite->images[i];
+        if (frame == NULL)
+            continue;
+        if (frame->width > w)
+            w = frame->width;
+        if (frame->height > h)
+            h = frame->height;
+    }
+    *width = w;
+    *height = h;
+}
+
+void background_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height)
+{
+    *width = (uint32_t)sprite->blk_width * C16_BLK_TILE;
+    *height = (uint32_t)sprite->blk_height * C16_BLK_TILE;
+}

@@ -1,0 +1,25 @@
+/* How the core words a failure for a person.  A clause says what is wrong
+ * with the file ("the file is empty"); a reason names the file it is about:
+ * "Could not open 'walk.c16': the file is empty", or, for a front-end that
+ * has no name to give, the clause alone as a sentence ("The file is empty"). */
+#ifndef SPRITECORE_REASONS_H
+#define SPRITECORE_REASONS_H
+
+#include <string>
+
+/* printf into a std::string. */
+std::string text_printf(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+/* A clause about a file that cannot be opened, as a reason naming name (or
+ * as a sentence when name is NULL). */
+std::string open_failure(const char *name, const std::string &clause);
+
+/* The system's reason (errno) for a file that cannot be opened or read:
+ * "Could not open 'x' for reading: No such file or directory". */
+std::string open_failure_errno(const char *name, int err);
+
+#endif
