@@ -1,0 +1,142 @@
+#include "background.h"
+
+#include <stdlib.h>
+
+#include "spritecore/background.h"
+#include "spritecore/preview.h"
+#include "spritecore/reading.h"
+#include "spritecore/reasons.h"
+#include "spritecore/saving.h"
+
+constexpr uint32_t BAND = C16_BLK_TILE;
+
+static const Babl *rgb_u8(void)
+{
+    return babl_format("R'G'B' u8");
+}
+
+/* One band of 128 rows of the picture buffer at rows[0]. */
+static void point_rows(uint8_t *block, size_t stride, uint8_t **rows)
+{
+    for (unsigned k = 0; k < BAND; k++)
+        rows[k] = block + k * stride;
+}
+
+/* The picture goes to GIMP a band of tiles per call, through one buffer of
+ * 128 rows. */
+GimpImage *background_load(const char *path, C16FileType kind, std::string *reason)
+{
+    C16Sprite *sprite = sprite_open(path, kind, path, reason);
+    if (sprite == NULL)
+        return NULL;
+    uint32_t width = 0, height = 0;
+    background_extent(sprite, &width, &height);
+    GimpImage *image = gimp_image_new(width, height, GIMP_RGB);
+    if (image == NULL) {
+        *reason = text_printf("GIMP could not make an image of %u x %u pixels", width, height);
+        c16_sprite_free(sprite);
+        return NULL;
+    }
+    host_progress_init("Loading", path);
+    GimpLayer *layer = host_add_layer(image, "Background", width, height, GIMP_RGB_IMAGE, reason);
+    size_t stride = (size_t)width * 3;
+    uint8_t *block = layer != NULL ? (uint8_t *)malloc(stride * BAND) : NULL;
+    bool ok = block != NULL;
+    if (layer != NULL && !ok)
+        *reason = "Out of memory";
+    if (ok) {
+        uint8_t *rows[BAND];
+        point_rows(block, stride, rows);
+        GeglBuffer *buffer = gimp_drawable_get_buffer(GIMP_DRAWABLE(layer));
+        uint32_t bands = background_bands(sprite);
+        for (uint32_t band = 0; ok && band < bands; band++) {
+            ok = background_band_to_rgb(sprite, band, rows, reason);
+            if (ok)
+                gegl_buffer_set(buffer, GEGL_RECTANGLE(0, (gint)(band * BAND), (gint)width, BAND),
+                                0, rgb_u8(), block, (gint)stride);
+            gimp_progress_update((band + 1.0) / bands);
+        }
+        g_object_unref(buffer);
+    }
+    free(block);
+    c16_sprite_free(sprite);
+    if (!ok) {
+        gimp_image_delete(image);
+        return NULL;
+    }
+    return image;
+}
+
+bool background_fits(GimpImage *image, std::string *reason)
+{
+    BackgroundCut *cut = background_cut_new(gimp_image_get_width(image),
+                                            gimp_image_get_height(image), "image", reason);
+    bool fits = cut != NULL;
+    background_cut_free(cut);
+    return fits;
+}
+
+bool background_save(GimpImage *image, const char *path, C16FileType, const FrameOptions &,
+                     std::string *reason)
+{
+    GimpLayer **layers = gimp_image_get_layers(image);
+    if (layers == NULL || layers[0] == NULL || layers[1] != NULL) {
+        *reason = "The export gave no single picture to save";
+        g_free(layers);
+        return false;
+    }
+    GimpDrawable *drawable = GIMP_DRAWABLE(layers[0]);
+    g_free(layers);
+    uint32_t width = gimp_drawable_get_width(drawable);
+    uint32_t height = gimp_drawable_get_height(drawable);
+    BackgroundCut *cut = background_cut_new(width, height, "image", reason);
+    if (cut == NULL)
+        return false;
+    host_progress_init("Saving", path);
+    size_t stride = (size_t)width * 3;
+    uint8_t *block = (uint8_t *)malloc(stride * BAND);
+    bool ok = block != NULL;
+    if (!ok)
+        *reason = "Out of memory";
+    if (ok) {
+        uint8_t *rows[BAND];
+        point_rows(block, stride, rows);
+        GeglBuffer *buffer = gimp_drawable_get_buffer(drawable);
+        for (uint32_t top = 0; ok && top < height; top += BAND) {
+            uint32_t n = height - top < BAND ? height - top : BAND;
+            gegl_buffer_get(buffer, GEGL_RECTANGLE(0, (gint)top, (gint)width, (gint)n), 1.0,
+                            rgb_u8(), block, (gint)stride, GEGL_ABYSS_NONE);
+            ok = background_cut_add_band(cut, rows, 3, reason);
+            gimp_progress_update((double)(top + n) / height);
+        }
+        g_object_unref(buffer);
+    }
+    free(block);
+    C16Sprite *sprite = ok ? background_cut_finish(cut, reason) : NULL;
+    if (!ok)
+        background_cut_free(cut);
+    ok = sprite != NULL && sprite_save(sprite, path, reason);
+    if (sprite != NULL)
+        c16_sprite_free(sprite);
+    return ok;
+}
+
+bool background_thumbnail(const char *path, C16FileType kind, gint size, ThumbnailReply *reply,
+                          std::string *reason)
+{
+    C16Sprite *sprite = sprite_open(path, kind, path, reason);
+    if (sprite == NULL)
+        return false;
+    Picture preview = {0, 0, 3, NULL};
+    bool ok = preview_background(sprite, size > 0 ? (uint32_t)size : 1, &preview, reason);
+    reply->image = ok ? host_image_of_picture(preview, "Background", reason) : NULL;
+    uint32_t width = 0, height = 0;
+    background_extent(sprite, &width, &height);
+    reply->width = (gint)width;
+    reply->height = (gint)height;
+    reply->type = GIMP_RGB_IMAGE;
+    reply->layers = 1;
+    picture_free(&preview);
+    c16_sprite_free(sprite);
+    return reply->image != NULL;
+}
