@@ -70,7 +70,7 @@ GimpImage *background_load(const char *path, C16FileType kind, std::string *reas
 bool background_fits(GimpImage *image, std::string *reason)
 {
     BackgroundCut *cut = background_cut_new(gimp_image_get_width(image),
-                                            gimp_image_get_height(image), "image", reason);
+                                            gimp_image_get_height(image), "picture", reason);
     bool fits = cut != NULL;
     background_cut_free(cut);
     return fits;
@@ -89,7 +89,7 @@ bool background_save(GimpImage *image, const char *path, C16FileType, const Fram
     g_free(layers);
     uint32_t width = gimp_drawable_get_width(drawable);
     uint32_t height = gimp_drawable_get_height(drawable);
-    BackgroundCut *cut = background_cut_new(width, height, "image", reason);
+    BackgroundCut *cut = background_cut_new(width, height, "picture", reason);
     if (cut == NULL)
         return false;
     host_progress_init("Saving", path);

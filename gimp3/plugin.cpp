@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "general.h"
 #include "spritecore/reasons.h"
 
 static const char author[] = "Creatures sprite plug-in developers";
@@ -19,6 +20,14 @@ struct HostPlugInClass {
 static const HostFormat *format_of(GimpPlugIn *plug_in)
 {
     return ((HostPlugInClass *)G_OBJECT_GET_CLASS(plug_in))->format;
+}
+
+/* Every call starts here: GEGL for the buffers, and the library's check
+ * lines kept for the reasons instead of printed into GIMP's log. */
+static void begin_call(void)
+{
+    gegl_init(NULL, NULL);
+    c16_log_set_quiet(1);
 }
 
 static GimpValueArray *failure(GimpProcedure *procedure, const std::string &reason)
@@ -46,7 +55,7 @@ static GimpValueArray *run_load(GimpProcedure *procedure, GimpRunMode, GFile *fi
                                 GimpProcedureConfig *, gpointer run_data)
 {
     const HostFormat *f = (const HostFormat *)run_data;
-    gegl_init(NULL, NULL);
+    begin_call();
     /* The formats hold no metadata and no colour profile to look for. */
     *flags = GIMP_METADATA_LOAD_NONE;
     std::string reason;
@@ -78,7 +87,7 @@ static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode, GimpIma
                                   GimpProcedureConfig *config, gpointer run_data)
 {
     const HostFormat *f = (const HostFormat *)run_data;
-    gegl_init(NULL, NULL);
+    begin_call();
     FrameOptions frame_options = f->frame_options ? frame_options_of(config) : FrameOptions();
     std::string reason;
     gchar *path = local_path(file, &reason);
@@ -100,7 +109,7 @@ static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint
                                      GimpProcedureConfig *, gpointer run_data)
 {
     const HostFormat *f = (const HostFormat *)run_data;
-    gegl_init(NULL, NULL);
+    begin_call();
     std::string reason;
     ThumbnailReply reply = {NULL, 0, 0, GIMP_RGB_IMAGE, 0};
     gchar *path = local_path(file, &reason);

@@ -526,6 +526,36 @@ Bytes blk_of(const Pixels &p)
 }
 
 std::string save_cases_scm, save_report, save_files;
+// GIMP 3.0 exports a BLK of the whole image flattened; its tests read these,
+// which hold every case above plus the ones only that host runs.
+std::string gimp3_save_cases_scm, gimp3_save_report, gimp3_save_files;
+
+// The image as GIMP 3.0's export flattens it: the visible layers over the
+// canvas, on the default background colour (white).  Every pixel of these
+// cases is opaque or clear, so no blending is needed.
+Pixels flatten(const SaveCase &c)
+{
+    Pixels flat{c.cw, c.ch, 0, 0, {}};
+    flat.px.assign(static_cast<size_t>(c.cw * c.ch), Rgba{255, 255, 255, 255});
+    for (const LayerPlan &l : c.layers) {
+        if (!l.visible)
+            continue;
+        Pixels p = render(l);
+        for (int y = 0; y < p.h; y++)
+            for (int x = 0; x < p.w; x++) {
+                const Rgba &px = p.px[y * p.w + x];
+                int cx = p.ox + x, cy = p.oy + y;
+                if (px.a != 0 && px.a != 255) {
+                    std::fprintf(stderr, "%s: flattening needs opaque or clear pixels\n",
+                                 c.tag.c_str());
+                    std::exit(1);
+                }
+                if (px.a == 255 && cx >= 0 && cy >= 0 && cx < c.cw && cy < c.ch)
+                    flat.px[cy * c.cw + cx] = px;
+            }
+    }
+    return flat;
+}
 
 std::string scm_layer(const LayerPlan &l)
 {
@@ -544,7 +574,7 @@ std::string scm_layer(const LayerPlan &l)
     return s + "))";
 }
 
-void add_save(const SaveCase &c)
+void add_save(const SaveCase &c, bool gimp3_only = false)
 {
     std::vector<Frame> frames;
     for (const LayerPlan &l : c.layers)
@@ -565,15 +595,27 @@ void add_save(const SaveCase &c)
             expected = s16_file(frames);
         else
             expected = blk_of(render(c.layers[v.drawable]));
-        write_file("expected/" + v.expected, expected);
-        save_files += "expected/" + v.expected + " out/" + v.out + "\n";
+        std::string listed = "expected/" + v.expected + " out/" + v.out + "\n";
+        if (!gimp3_only) {
+            write_file("expected/" + v.expected, expected);
+            save_files += listed;
+        }
+        if (v.proc == "file-blk-save") {
+            write_file("expected/flat-" + v.expected, blk_of(flatten(c)));
+            listed = "expected/flat-" + v.expected + " out/" + v.out + "\n";
+        }
+        gimp3_save_files += listed;
         char line[256];
         // The working copy is gone and the user's image is as it was.
         std::snprintf(line, sizeof line, "saved %s %s images 1 base %d layers %zu\n",
                       c.tag.c_str(), v.out.c_str(), base_type, c.layers.size());
-        save_report += line;
+        if (!gimp3_only)
+            save_report += line;
+        gimp3_save_report += line;
     }
-    save_cases_scm += s + "))\n";
+    if (!gimp3_only)
+        save_cases_scm += s + "))\n";
+    gimp3_save_cases_scm += s + "))\n";
 }
 
 // Saves of one image in the three run modes; expected file named after the
@@ -723,6 +765,16 @@ void make_saves()
                        {}};
         add_save({"bg16bit", "rgb", 250, 200, 130, {deep},
                   {{"file-blk-save", 1, 0, "bg16bit.blk", "bg16bit.blk"}}});
+        // GIMP 3.0 only: the canvas shows white where no visible layer covers
+        // it (a clear hole, the margins, a hidden layer), and a layer reaching
+        // past the canvas is cut at its edge.
+        LayerPlan part{"rgba", 100, 60, 20, 10, true,
+                       {{0, 0, 100, 60, 40, 80, 160, 255}, {10, 10, 20, 20, 0, 0, 0, 0}}, {}};
+        LayerPlan past{"rgb", 60, 60, -10, 50, true, {{0, 0, 60, 60, 0, 200, 0, 255}}, {}};
+        LayerPlan hidden{"rgb", 150, 100, 0, 0, false, {{0, 0, 150, 100, 255, 0, 0, 255}}, {}};
+        add_save({"bgflat", "rgb", 0, 150, 100, {part, past, hidden},
+                  in_all_modes("bgflat", "blk")},
+                 true);
     }
 }
 
@@ -785,6 +837,10 @@ int main(int argc, char **argv)
     write_text("expected/load_report.txt", load_report + "images left 0\n");
     write_text("expected/damaged_report.txt", damaged_report + "images left 0\n");
     write_text("expected/save_report.txt", save_report);
+    write_text("cases/gimp3_save_cases.scm",
+               "(define save-cases (list\n" + gimp3_save_cases_scm + "))\n");
+    write_text("expected/gimp3_save_report.txt", gimp3_save_report);
+    write_text("gimp3_save_files.txt", gimp3_save_files);
     write_text("expected/next_report.txt", "next 3 images 1\n");
     write_text("expected/lastvals_first.txt",
                "before nothing\nafter noninteractive 77 4 77 0 0 0\ns16 nothing\n");
