@@ -3,6 +3,7 @@
 #
 #   bash scripts/gimp3.sh             build in build/gimp3 and run the tests
 #   bash scripts/gimp3.sh run CMD...  run CMD where GIMP 3 is (source tree in /src inside a root)
+#   bash scripts/gimp3.sh deps        on Debian 13: install GIMP 3.0 and what the build needs
 #
 # Debian 13 has GIMP 3.0: there everything runs directly.  Debian 12 has only 2.10: there a
 # Debian 13 root is made with debootstrap in build/gimp3-root (GIMP3_ROOT names another folder),
@@ -111,9 +112,11 @@ if [ "$(codename)" = trixie ]; then
   if [ "${1:-}" = run ]; then shift; exec "$@"; fi
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends $packages >/dev/null
+  [ "${1:-}" = deps ] && exit
   bash -c "$build_and_test" _ "$repo" "$repo/build/gimp3" "$jobs"
   exit
 fi
+[ "${1:-}" != deps ] || { echo "gimp3.sh deps: GIMP 3.0 is Debian 13's; this is $(codename)" >&2; exit 1; }
 
 trap 'unmount_root' EXIT
 trap 'unmount_root; exit 130' INT

@@ -34,9 +34,16 @@ done
 echo "== fuzz smoke (seeds, then 50 s for each of the four targets)"
 bash scripts/fuzz.sh -t 50
 
-# One closing line for both ctest runs (set -e has stopped us on any failure).
+echo "== GIMP 3.0 plug-ins in the real GIMP 3.0 (in a Debian 13 root on Debian 12)"
+bash scripts/gimp3.sh | tee build/ctest-gimp3.log
+
+# One closing line for the ctest runs (set -e has stopped us on any failure).
+logs=(build/ctest-normal.log build/ctest-sanitize.log build/ctest-gimp3.log)
 summary() { grep -oE 'out of [0-9]+' "$1" | tail -n 1 | grep -oE '[0-9]+'; }
 skipped() { grep -c '(Skipped)' "$1" || true; }
-total=$(( $(summary build/ctest-normal.log) + $(summary build/ctest-sanitize.log) ))
-skip=$(( $(skipped build/ctest-normal.log) + $(skipped build/ctest-sanitize.log) ))
+total=0 skip=0
+for log in "${logs[@]}"; do
+  total=$((total + $(summary "$log")))
+  skip=$((skip + $(skipped "$log")))
+done
 echo "tests: $((total - skip)) passed, 0 failed, $skip skipped"
