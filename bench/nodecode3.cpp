@@ -60,7 +60,7 @@ static GimpImage *load(const char *path, GError **error)
         gimp_image_insert_layer(image, layer, NULL, 0);
         GeglBuffer *buffer = gimp_drawable_get_buffer(GIMP_DRAWABLE(layer));
         const Babl *format = babl_format(channels == 4 ? "R'G'B'A u8" : "R'G'B' u8");
-        guint32 step = mode == 1 ? BAND : h;
+        guint32 step = mode == 1 ? (guint32)BAND : h;
         for (guint32 top = 0; top < h; top += step) {
             guint32 n = h - top < step ? h - top : step;
             gegl_buffer_set(buffer, GEGL_RECTANGLE(0, (gint)top, (gint)w, (gint)n), 0, format,

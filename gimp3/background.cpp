@@ -22,11 +22,69 @@ static void point_rows(uint8_t *block, size_t stride, uint8_t **rows)
         rows[k] = block + k * stride;
 }
 
-/* The picture goes to GIMP a band of tiles per call, through one buffer of
- * 128 rows. */
-GimpImage *background_load(const char *path, C16FileType kind, std::string *reason)
+/* A band being made into RGB rows, on its own thread. */
+struct BandJob {
+    C16Sprite *sprite;
+    uint32_t band;
+    uint8_t *rows[BAND];
+    bool ok;
+    std::string reason;
+};
+
+static gpointer make_band(gpointer data)
+{
+    BandJob *job = (BandJob *)data;
+    job->ok = background_band_to_rgb(job->sprite, job->band, job->rows, &job->reason);
+    return NULL;
+}
+
+/* The picture goes to GIMP a band of tiles per call.  While GEGL takes one
+ * band, the next is made on a second thread into a second buffer: the two
+ * cost about the same, so a load takes little more than GIMP's part. */
+static bool send_bands(C16Sprite *sprite, GeglBuffer *buffer, uint32_t width, std::string *reason)
+{
+    size_t stride = (size_t)width * 3;
+    uint8_t *block = (uint8_t *)malloc(2 * stride * BAND);
+    if (block == NULL) {
+        *reason = "Out of memory";
+        return false;
+    }
+    BandJob jobs[2];
+    for (unsigned k = 0; k < 2; k++) {
+        jobs[k].sprite = sprite;
+        point_rows(block + k * stride * BAND, stride, jobs[k].rows);
+    }
+    uint32_t bands = background_bands(sprite);
+    jobs[0].band = 0;
+    make_band(&jobs[0]);
+    bool ok = true;
+    for (uint32_t band = 0; ok && band < bands; band++) {
+        BandJob &now = jobs[band % 2], &next = jobs[(band + 1) % 2];
+        ok = now.ok;
+        if (!ok) {
+            *reason = now.reason;
+            break;
+        }
+        GThread *worker = NULL;
+        if (band + 1 < bands) {
+            next.band = band + 1;
+            worker = g_thread_new("band", make_band, &next);
+        }
+        gegl_buffer_set(buffer, GEGL_RECTANGLE(0, (gint)(band * BAND), (gint)width, BAND), 0,
+                        rgb_u8(), now.rows[0], (gint)stride);
+        gimp_progress_update((band + 1.0) / bands);
+        if (worker != NULL)
+            g_thread_join(worker);
+    }
+    free(block);
+    return ok;
+}
+
+GimpImage *background_load(const char *path, C16FileType kind, C16Sprite **opened,
+                           std::string *reason)
 {
     C16Sprite *sprite = sprite_open(path, kind, path, reason);
+    *opened = sprite;
     if (sprite == NULL)
         return NULL;
     uint32_t width = 0, height = 0;
@@ -34,32 +92,16 @@ GimpImage *background_load(const char *path, C16FileType kind, std::string *reas
     GimpImage *image = gimp_image_new(width, height, GIMP_RGB);
     if (image == NULL) {
         *reason = text_printf("GIMP could not make an image of %u x %u pixels", width, height);
-        c16_sprite_free(sprite);
         return NULL;
     }
     host_progress_init("Loading", path);
     GimpLayer *layer = host_add_layer(image, "Background", width, height, GIMP_RGB_IMAGE, reason);
-    size_t stride = (size_t)width * 3;
-    uint8_t *block = layer != NULL ? (uint8_t *)malloc(stride * BAND) : NULL;
-    bool ok = block != NULL;
-    if (layer != NULL && !ok)
-        *reason = "Out of memory";
+    bool ok = layer != NULL;
     if (ok) {
-        uint8_t *rows[BAND];
-        point_rows(block, stride, rows);
         GeglBuffer *buffer = gimp_drawable_get_buffer(GIMP_DRAWABLE(layer));
-        uint32_t bands = background_bands(sprite);
-        for (uint32_t band = 0; ok && band < bands; band++) {
-            ok = background_band_to_rgb(sprite, band, rows, reason);
-            if (ok)
-                gegl_buffer_set(buffer, GEGL_RECTANGLE(0, (gint)(band * BAND), (gint)width, BAND),
-                                0, rgb_u8(), block, (gint)stride);
-            gimp_progress_update((band + 1.0) / bands);
-        }
+        ok = send_bands(sprite, buffer, width, reason);
         g_object_unref(buffer);
     }
-    free(block);
-    c16_sprite_free(sprite);
     if (!ok) {
         gimp_image_delete(image);
         return NULL;

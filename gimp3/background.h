@@ -5,7 +5,8 @@
 
 #include "plugin.h"
 
-GimpImage *background_load(const char *path, C16FileType kind, std::string *reason);
+GimpImage *background_load(const char *path, C16FileType kind, C16Sprite **opened,
+                           std::string *reason);
 /* The image's canvas is the picture. */
 bool background_fits(GimpImage *image, std::string *reason);
 /* Writes the one layer the export options flattened the image into. */

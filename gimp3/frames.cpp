@@ -17,16 +17,17 @@ static const Babl *rgba_u8(void)
 
 /* One layer per frame, frame 0 at the bottom; each frame's pixels go to
  * GIMP in one call. */
-GimpImage *frames_load(const char *path, C16FileType kind, std::string *reason)
+GimpImage *frames_load(const char *path, C16FileType kind, C16Sprite **opened,
+                       std::string *reason)
 {
     C16Sprite *sprite = sprite_open(path, kind, path, reason);
+    *opened = sprite;
     if (sprite == NULL)
         return NULL;
     uint32_t width = 0, height = 0;
     sprite_extent(sprite, &width, &height);
     if (width == 0 || height == 0) {
         *reason = "The sprite holds no frame to show";
-        c16_sprite_free(sprite);
         return NULL;
     }
     for (uint32_t i = 0; i < sprite->count; i++) {
@@ -35,14 +36,12 @@ GimpImage *frames_load(const char *path, C16FileType kind, std::string *reason)
         if (frame->width == 0 || frame->height == 0) {
             *reason = text_printf("Frame %u of '%s' is %u x %u pixels: GIMP has no empty layers",
                                   i, path, frame->width, frame->height);
-            c16_sprite_free(sprite);
             return NULL;
         }
     }
     GimpImage *image = gimp_image_new(width, height, GIMP_RGB);
     if (image == NULL) {
         *reason = text_printf("GIMP could not make an image of %u x %u pixels", width, height);
-        c16_sprite_free(sprite);
         return NULL;
     }
     host_progress_init("Loading", path);
@@ -68,7 +67,6 @@ GimpImage *frames_load(const char *path, C16FileType kind, std::string *reason)
         }
     }
     picture_free(&pixels);
-    c16_sprite_free(sprite);
     if (!ok) {
         gimp_image_delete(image);
         return NULL;

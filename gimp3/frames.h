@@ -5,7 +5,8 @@
 
 #include "plugin.h"
 
-GimpImage *frames_load(const char *path, C16FileType kind, std::string *reason);
+GimpImage *frames_load(const char *path, C16FileType kind, C16Sprite **opened,
+                       std::string *reason);
 /* Every top-level layer is a frame, the bottom one first. */
 bool frames_fit(GimpImage *image, std::string *reason);
 bool frames_save(GimpImage *image, const char *path, C16FileType kind,

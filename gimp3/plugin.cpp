@@ -8,9 +8,12 @@
 static const char author[] = "Creatures sprite plug-in developers";
 static const char date[] = "2001";
 
-/* The class of one program's plug-in carries that program's format. */
+/* The class of one program's plug-in carries that program's format.  A
+ * load's sprite is released when the plug-in quits, after GIMP has its
+ * reply: freeing every run of a large background takes a while. */
 struct HostPlugIn {
     GimpPlugIn parent_instance;
+    C16Sprite *opened;
 };
 struct HostPlugInClass {
     GimpPlugInClass parent_class;
@@ -60,8 +63,12 @@ static GimpValueArray *run_load(GimpProcedure *procedure, GimpRunMode, GFile *fi
     *flags = GIMP_METADATA_LOAD_NONE;
     std::string reason;
     gchar *path = local_path(file, &reason);
-    GimpImage *image = path != NULL ? f->load(path, f->kind, &reason) : NULL;
+    C16Sprite *opened = NULL;
+    GimpImage *image = path != NULL ? f->load(path, f->kind, &opened, &reason) : NULL;
     g_free(path);
+    HostPlugIn *self = (HostPlugIn *)gimp_procedure_get_plug_in(procedure);
+    c16_sprite_free(self->opened);
+    self->opened = opened;
     if (image == NULL)
         return failure(procedure, reason);
     GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, NULL);
@@ -192,9 +199,17 @@ static gboolean set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **)
     return FALSE;
 }
 
+static void quit(GimpPlugIn *plug_in)
+{
+    HostPlugIn *self = (HostPlugIn *)plug_in;
+    c16_sprite_free(self->opened);
+    self->opened = NULL;
+}
+
 static void class_init(gpointer klass, gpointer class_data)
 {
     GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
+    plug_in_class->quit = quit;
     plug_in_class->query_procedures = query_procedures;
     plug_in_class->create_procedure = create_procedure;
     plug_in_class->set_i18n = set_i18n;

@@ -36,8 +36,11 @@ struct HostFormat {
     GimpExportCapabilities capabilities;
     /* The export takes the core's FrameOptions as arguments. */
     bool frame_options;
-    /* Each gives its result or NULL / false with *reason set. */
-    GimpImage *(*load)(const char *path, C16FileType kind, std::string *reason);
+    /* Each gives its result or NULL / false with *reason set.  A load hands
+     * back the sprite it opened (NULL when none) in *opened, in every case:
+     * the plug-in releases it once GIMP has its reply. */
+    GimpImage *(*load)(const char *path, C16FileType kind, C16Sprite **opened,
+                       std::string *reason);
     /* The format's limits, checked on the user's image before the export
      * options make a copy of it (a copy too large is costly to make). */
     bool (*fits)(GimpImage *image, std::string *reason);
