@@ -1,5 +1,6 @@
 #include "plugin.h"
 
+#include <libgimp/gimpui.h>
 #include <string.h>
 
 #include "general.h"
@@ -87,14 +88,31 @@ static FrameOptions frame_options_of(GimpProcedureConfig *config)
     return options;
 }
 
+/* The export's own options, asked only where a person can answer: an
+ * interactive run with GIMP showing its interface (gimp-console has none,
+ * and the toolkit could not start there).  false when cancelled. */
+static bool ask_options(GimpProcedure *procedure, GimpProcedureConfig *config, GimpImage *image)
+{
+    gimp_ui_init(g_get_prgname());
+    GtkWidget *dialog =
+        gimp_export_procedure_dialog_new(GIMP_EXPORT_PROCEDURE(procedure), config, image);
+    gimp_procedure_dialog_fill(GIMP_PROCEDURE_DIALOG(dialog), NULL);
+    bool answered = gimp_procedure_dialog_run(GIMP_PROCEDURE_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return answered;
+}
+
 /* The user's image is only read: the export options give either it or a
  * converted copy, and the copy goes once written. */
-static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode, GimpImage *image,
-                                  GFile *file, GimpExportOptions *options, GimpMetadata *,
-                                  GimpProcedureConfig *config, gpointer run_data)
+static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode run_mode,
+                                  GimpImage *image, GFile *file, GimpExportOptions *options,
+                                  GimpMetadata *, GimpProcedureConfig *config, gpointer run_data)
 {
     const HostFormat *f = (const HostFormat *)run_data;
     begin_call();
+    if (f->frame_options && run_mode == GIMP_RUN_INTERACTIVE && gimp_display_name() != NULL &&
+        !ask_options(procedure, config, image))
+        return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, NULL);
     FrameOptions frame_options = f->frame_options ? frame_options_of(config) : FrameOptions();
     std::string reason;
     gchar *path = local_path(file, &reason);
