@@ -1,4 +1,4 @@
-# GIMP 3.0's side of run_examples3.sh, run by Python-Fu: opens each example
+# GIMP 3.0's side of run_examples.sh, run by Python-Fu: opens each example
 # through GIMP's choice by file name (so the installed plug-ins answer),
 # exports it back in its own format, and exports every layer as a PNG:
 # <file>_<frame>.png for sprites, <file>.png for a background.  The command

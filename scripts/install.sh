@@ -21,9 +21,5 @@ echo "== installing them into your GIMP $gimp profile"
 cmake --install "$build"
 
 echo "== opening, saving and exporting the examples in gimp-console"
-if [ "$gimp" = 2.10 ]; then
-  bash examples/run_examples.sh "$build/examples/make_examples" out/examples
-else
-  bash examples/run_examples3.sh "$build/examples/make_examples" out/examples
-fi
+bash examples/run_examples.sh "$build/examples/make_examples" out/examples
 echo "Done: start GIMP $gimp and open a .c16, .s16 or .blk file, or export to one."

@@ -10,8 +10,8 @@ G3_LOG=$G3_DIR/out/gimp.log
 rm -rf "$G3_DIR"
 mkdir -p "$G3_DIR"
 cp -a "$G3_RUN/profile" "$G3_DIR/profile"
-GIMP3_DIRECTORY=$G3_DIR/profile bash "$G3_SRC/../../examples/run_examples3.sh" "$1" \
-  "$G3_DIR/out" >"$G3_DIR/run.txt" 2>&1 || g3_fail "run_examples3.sh failed"
+GIMP3_DIRECTORY=$G3_DIR/profile bash "$G3_SRC/../../examples/run_examples.sh" "$1" \
+  "$G3_DIR/out" >"$G3_DIR/run.txt" 2>&1 || g3_fail "run_examples.sh failed"
 cat "$G3_DIR/run.txt"
 g3_log_quiet
 while read -r name width height; do
@@ -35,7 +35,7 @@ button_1.png 48 20
 room.png 384 256
 LIST
 for name in ball.c16 button.s16 room.blk; do
-  grep -qF "source/$name -> saved/$name (opened and exported back by GIMP: the same bytes)" \
+  grep -qF "source/$name -> saved/$name (opened and saved back by GIMP: the same bytes)" \
     "$G3_DIR/run.txt" || g3_fail "$name did not come back the same"
 done
 g3_finish
