@@ -60,7 +60,7 @@ unmount_root() {
 
 mount_root() {
   mountpoint -q "$root/proc" || $SUDO mount -t proc proc "$root/proc"
-  mkdir -p "$root/dev/shm"
+  $SUDO mkdir -p "$root/dev/shm"
   mountpoint -q "$root/dev/shm" || $SUDO mount -t tmpfs -o size=512m tmpfs "$root/dev/shm"
 }
 
@@ -93,14 +93,15 @@ make_root() {
   echo "== installing GIMP 3.0 and the tool chain in the root"
   in_root apt-get update -qq
   in_root apt-get install -y -qq --no-install-recommends $packages >/dev/null
-  echo "$packages" >"$root/.complete"
+  echo "$packages" | $SUDO tee "$root/.complete" >/dev/null
 }
 
 # The source tree, without builds, copied in with its times so rebuilds stay incremental.
 copy_sources() {
   $SUDO rm -rf --one-file-system "$root/src"
-  mkdir -p "$root/src"
-  tar -C "$repo" --exclude=./build --exclude=./out --exclude=./.git -cf - . | tar -C "$root/src" -xf -
+  $SUDO mkdir -p "$root/src"
+  tar -C "$repo" --exclude=./build --exclude=./out --exclude=./.git -cf - . |
+    $SUDO tar -C "$root/src" -xf -
 }
 
 build_and_test='
