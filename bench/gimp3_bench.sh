@@ -26,7 +26,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITES_BENCH=O
 cmake --build "$build" -j"$(nproc)" \
   --target file-c16 file-s16 file-blk file-nodecode make-pictures >/dev/null
 
-work=$(mktemp -d /tmp/gimp3-bench-XXXXXX)
+work=$(mktemp -d -t gimp3-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export GIMP3_DIRECTORY=$work/profile
 
