@@ -91,8 +91,10 @@ make_root() {
   fi
   mount_root
   echo "== installing GIMP 3.0 and the tool chain in the root"
+  # Package scripts talk on stderr even when all is well: their words go to a log.
   in_root apt-get update -qq
-  in_root apt-get install -y -qq --no-install-recommends $packages >/dev/null
+  in_root apt-get install -y -qq --no-install-recommends $packages >"$root.install.log" 2>&1 ||
+    { tail -20 "$root.install.log"; exit 1; }
   echo "$packages" | $SUDO tee "$root/.complete" >/dev/null
 }
 
