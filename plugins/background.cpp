@@ -6,7 +6,6 @@
 #include "plugin.h"
 #include "spritecore/background.h"
 #include "spritecore/reading.h"
-#include "spritecore/saving.h"
 
 enum { TILE = C16_BLK_TILE };
 
@@ -121,16 +120,7 @@ static int write_background(gint32 drawable_id, const char *filename)
     C16Sprite *sprite = ok ? background_cut_finish(cut, &reason) : NULL;
     if (!ok)
         background_cut_free(cut);
-    if (sprite != NULL && !sprite_save(sprite, filename, &reason)) {
-        c16_sprite_free(sprite);
-        sprite = NULL;
-    }
-    if (sprite == NULL) {
-        plugin_set_reason("%s", reason.c_str());
-        return 0;
-    }
-    c16_sprite_free(sprite);
-    return 1;
+    return plugin_save_sprite(sprite, filename, reason.c_str());
 }
 
 int background_save(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode)

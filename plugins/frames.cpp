@@ -9,7 +9,6 @@
 #include "plugin.h"
 #include "spritecore/frames.h"
 #include "spritecore/reading.h"
-#include "spritecore/saving.h"
 
 /* Sends the frame's RGBA rows to the new layer, one row per call. */
 static gboolean write_layer(gint32 layer, const guint8 *pixels)
@@ -161,16 +160,7 @@ static int write_sprite(gint32 work, const char *filename, const FramesFormat *f
     }
     C16Sprite *sprite = sprite_of_frames(format->kind, frames, count, &reason);
     g_free(frames);
-    if (sprite != NULL && !sprite_save(sprite, filename, &reason)) {
-        c16_sprite_free(sprite);
-        sprite = NULL;
-    }
-    if (sprite == NULL) {
-        plugin_set_reason("%s", reason.c_str());
-        return 0;
-    }
-    c16_sprite_free(sprite);
-    return 1;
+    return plugin_save_sprite(sprite, filename, reason.c_str());
 }
 
 /* The sizes checked on the image itself, before any copy is made. */

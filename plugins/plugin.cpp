@@ -8,6 +8,7 @@
 
 #include "general.h"
 #include "spritecore/reading.h"
+#include "spritecore/saving.h"
 
 const char plugin_author[] = "Creatures sprite plug-in developers";
 
@@ -81,6 +82,16 @@ C16Sprite *plugin_open_sprite(const char *filename, guint32 kind)
     if (sprite == NULL)
         plugin_set_reason("%s", reason.c_str());
     return sprite;
+}
+
+int plugin_save_sprite(C16Sprite *sprite, const char *filename, const char *why_not)
+{
+    std::string reason = why_not;
+    bool saved = sprite != NULL && sprite_save(sprite, filename, &reason);
+    c16_sprite_free(sprite);
+    if (!saved)
+        plugin_set_reason("%s", reason.c_str());
+    return saved ? 1 : 0;
 }
 
 void plugin_progress_init(const char *verb, const char *filename)

@@ -68,6 +68,10 @@ void plugin_set_reason(const char *format, ...) G_GNUC_PRINTF(1, 2);
 /* sprite_open with the file's name in its reasons, which become the reply's. */
 struct C16Sprite *plugin_open_sprite(const char *filename, guint32 kind);
 
+/* Writes sprite (may be NULL: then why_not is the reason) to filename and
+ * releases it; 1 when written, else 0 with the reason set. */
+int plugin_save_sprite(struct C16Sprite *sprite, const char *filename, const char *why_not);
+
 /* "Loading walk.c16, please wait..." (verb "Loading" or "Saving") as the
  * progress text. */
 void plugin_progress_init(const char *verb, const char *filename);

@@ -182,15 +182,18 @@ C16Sprite *sprite_of_frames(C16FileType kind, C16Image **frames, uint32_t count,
 std::string frame_stats_warning(const FrameStats &s)
 {
     std::string out;
-    auto add = [&out](uint64_t n, const char *what) {
+    auto add = [&out](uint64_t n, const char *one, const char *many) {
         if (n == 0)
             return;
         if (!out.empty())
             out += "; ";
-        out += text_printf("%llu %s", (unsigned long long)n, what);
+        out += text_printf("%llu %s", (unsigned long long)n, n == 1 ? one : many);
     };
-    add(s.dark_made_transparent, "visible pixels too dark for the format became transparent");
-    add(s.faint_made_transparent, "pixels below the alpha threshold became transparent");
-    add(s.partial_made_opaque, "partly transparent pixels became opaque");
+    add(s.dark_made_transparent, "visible pixel too dark for the format became transparent",
+        "visible pixels too dark for the format became transparent");
+    add(s.faint_made_transparent, "pixel below the alpha threshold became transparent",
+        "pixels below the alpha threshold became transparent");
+    add(s.partial_made_opaque, "partly transparent pixel became opaque",
+        "partly transparent pixels became opaque");
     return out;
 }

@@ -25,6 +25,14 @@ static std::vector<uint32_t> spans(uint32_t side, uint32_t out)
     return n;
 }
 
+/* Adds the colour of a 5-6-5 word to the sums of one preview pixel. */
+static inline void add_colour(uint64_t *sum, uint16_t word)
+{
+    sum[0] += (word >> 8) & 0xF8;
+    sum[1] += (word >> 3) & 0xFC;
+    sum[2] += (word & 0x1F) << 3;
+}
+
 /* Preview pixel of each source column, computed once. */
 static std::vector<uint32_t> targets(uint32_t side, uint32_t out)
 {
@@ -62,11 +70,8 @@ bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *ou
             const C16Run *run = frame->runs[y][k];
             if (run->type == C16_RUN_COLOUR) {
                 for (uint32_t i = 0; i < run->length && x + i < w; i++) {
-                    uint16_t word = run->pixels[i];
                     size_t at = row + tx[x + i];
-                    sums[3 * at] += (word >> 8) & 0xF8;
-                    sums[3 * at + 1] += (word >> 3) & 0xFC;
-                    sums[3 * at + 2] += (word & 0x1F) << 3;
+                    add_colour(&sums[3 * at], run->pixels[i]);
                     seen[at]++;
                 }
             }
@@ -115,13 +120,8 @@ bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::str
                     const C16Run *run = tile->runs[k][r];
                     /* Transparent pixels of a background are black. */
                     if (run->type == C16_RUN_COLOUR) {
-                        for (uint32_t i = 0; i < run->length; i++) {
-                            uint16_t word = run->pixels[i];
-                            size_t at = row + tx[x + i];
-                            sums[3 * at] += (word >> 8) & 0xF8;
-                            sums[3 * at + 1] += (word >> 3) & 0xFC;
-                            sums[3 * at + 2] += (word & 0x1F) << 3;
-                        }
+                        for (uint32_t i = 0; i < run->length; i++)
+                            add_colour(&sums[3 * (row + tx[x + i])], run->pixels[i]);
                     }
                     x += run->length;
                 }

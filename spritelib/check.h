@@ -1,5 +1,28 @@
 /* The library's check forms.  Private to spritelib: not part of its API.
  *
+ * The log-line contract.  A failed check writes one line,
+ *     file <source file>: line <n> (<function>): assertion '<condition>' failed!
+ * and the tests, the fuzz targets and the front-ends that pass a reason on
+ * match its source file name, its function name and its condition text;
+ * only the line number is free to move.  Those three are part of what each
+ * operation does, and much of the code's shape comes from keeping them:
+ *  - a static helper whose own checks write lines keeps the c16_ prefix its
+ *    lines have always shown (c16_sprite_read_headers_from_file); helpers
+ *    that write no line of their own have no prefix;
+ *  - the _func forms let a helper check on behalf of the operation its line
+ *    names, the one the caller called;
+ *  - the _text forms keep a condition text that is no longer the code's own
+ *    spelling, mostly texts written against a getter the code has stopped
+ *    calling ("index < c16_sprite_get_count(self)"); each such place says so;
+ *  - a few calls are made only for their line: where an operation has always
+ *    failed through a getter's check, that getter is called on the failing
+ *    case, so that its line and code come out as before;
+ *  - wordings that read oddly are kept on purpose, among them "Could read
+ *    from file without errors!" and "Image has height 0" without its "!" in
+ *    the row conversions.
+ * Change a file name, a function name or a condition text only together with
+ * everything that matches it.
+ *
  * Order is fixed: log first, then store the code, then return (or exit).
  * The condition text is the stringified expression, so write each condition
  * exactly as it must appear in the log line.
@@ -68,6 +91,15 @@ void c16_fail_check(const char *path, int line, const char *func, const char *co
         }                                                                         \
     } while (0)
 
+#define c16_return_if_fail_text(expr, text, code)                                 \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_check(__FILE__, __LINE__, __func__, text);                   \
+            c16_ERR = (code);                                                     \
+            return;                                                               \
+        }                                                                         \
+    } while (0)
+
 /* Same as c16_return_val_if_fail from a helper that checks on behalf of the
  * operation func, which its line names. */
 #define c16_return_val_if_fail_func(expr, code, val, func)                        \
@@ -111,6 +143,14 @@ void c16_fail_check(const char *path, int line, const char *func, const char *co
     do {                                                                          \
         if (!(expr))                                                              \
             c16_fail_fatal(__FILE__, __LINE__, __func__, text);                   \
+    } while (0)
+
+/* Same as c16_assert from a helper working for the operation func, which
+ * its line names. */
+#define c16_assert_func(expr, func)                                               \
+    do {                                                                          \
+        if (!(expr))                                                              \
+            c16_fail_fatal(__FILE__, __LINE__, func, #expr);                      \
     } while (0)
 
 #define c16_assert_not_reached() c16_fail_unreachable(__FILE__, __LINE__, __func__)

@@ -57,7 +57,10 @@ void c16_log_set_quiet(int on);
 
 /* Releases resources described by kinds, one character per argument after
  * leading blanks: 'p' frees a heap block, 'f' closes a FILE *, anything
- * else takes no argument.  Leaves c16_ERR alone. */
+ * else takes no argument.  Leaves c16_ERR alone.
+ * Nothing in the library or its front-ends calls it any more; it stays
+ * because it is part of the documented interface, which callers outside
+ * this tree may rely on, and dropping it would gain them nothing. */
 void c16_clean_up(const char *kinds, ...);
 
 #ifdef __cplusplus

@@ -4,54 +4,34 @@
 
 #include "check.h"
 #include "general.h"
+#include "release.h"
 
 C16Header *c16_header_new(void)
 {
-    C16Header *self = (C16Header *)malloc(sizeof *self);
+    C16Header *self = (C16Header *)calloc(1, sizeof *self);
     c16_assert(self != NULL);
-    c16_header_set_width(self, 0);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
-    c16_header_set_height(self, 0);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
-    c16_header_set_offsets(self, NULL);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
+    self->offsets = NULL;
     c16_ERR = C16_ERR_NONE;
     return self;
-fail:
-    c16_header_free_wo_data(self);
-    return NULL;
 }
 
 C16Header *c16_header_new_with_data(uint16_t width, uint16_t height, uint32_t *offsets)
 {
     C16Header *self = (C16Header *)malloc(sizeof *self);
     c16_assert(self != NULL);
-    c16_header_set_width(self, width);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
-    c16_header_set_height(self, height);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
-    c16_header_set_offsets(self, offsets);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
+    self->width = width;
+    self->height = height;
+    self->offsets = offsets;
     c16_ERR = C16_ERR_NONE;
     return self;
-fail:
-    /* The offsets stay with the caller, who still holds them. */
-    c16_header_free_wo_data(self);
-    return NULL;
 }
 
 void c16_header_free(C16Header *self)
 {
     if (self == NULL)
         return;
-    free(c16_header_get_offsets(self));
-    free(self);
+    header_release(self);
+    c16_ERR = C16_ERR_NONE;
 }
 
 void c16_header_free_wo_data(C16Header *self)
@@ -102,12 +82,15 @@ void c16_header_set_offsets(C16Header *self, uint32_t *offsets)
 }
 
 /* set_height does not resize the array, so a header can claim lines while
- * holding no offsets at all: refused rather than dereferenced. */
+ * holding no offsets at all: refused rather than dereferenced.  The condition
+ * texts are kept from when these called the getters. */
 uint32_t c16_header_get_offset_nth(C16Header *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
-    c16_return_val_if_fail(index < c16_header_get_height(self), C16_ERR_RANGE, 0);
-    c16_return_val_if_fail(c16_header_get_offsets(self) != NULL, C16_ERR_NULL_ARG, 0);
+    c16_return_val_if_fail_text(index < self->height, "index < c16_header_get_height(self)",
+                                C16_ERR_RANGE, 0);
+    c16_return_val_if_fail_text(self->offsets != NULL, "c16_header_get_offsets(self) != NULL",
+                                C16_ERR_NULL_ARG, 0);
     c16_ERR = C16_ERR_NONE;
     return self->offsets[index];
 }
@@ -115,8 +98,10 @@ uint32_t c16_header_get_offset_nth(C16Header *self, uint16_t index)
 void c16_header_set_offset_nth(C16Header *self, uint16_t index, uint32_t value)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail(index < c16_header_get_height(self), C16_ERR_RANGE);
-    c16_return_if_fail(c16_header_get_offsets(self) != NULL, C16_ERR_NULL_ARG);
+    c16_return_if_fail_text(index < self->height, "index < c16_header_get_height(self)",
+                            C16_ERR_RANGE);
+    c16_return_if_fail_text(self->offsets != NULL, "c16_header_get_offsets(self) != NULL",
+                            C16_ERR_NULL_ARG);
     self->offsets[index] = value;
     c16_ERR = C16_ERR_NONE;
 }

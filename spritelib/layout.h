@@ -31,24 +31,24 @@ enum { C16_HEADER_SIZE = C16_FIELD_OFFSET + C16_FIELD_WIDTH + C16_FIELD_HEIGHT }
 /* Longest run a tag can hold: the length has 15 bits. */
 enum { C16_RUN_MAX = 0x7FFF };
 
-static inline uint16_t c16_le16_get(const uint8_t *p)
+static inline uint16_t le16_get(const uint8_t *p)
 {
     return (uint16_t)(p[0] | (p[1] << 8));
 }
 
-static inline uint32_t c16_le32_get(const uint8_t *p)
+static inline uint32_t le32_get(const uint8_t *p)
 {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
            ((uint32_t)p[3] << 24);
 }
 
-static inline void c16_le16_put(uint8_t *p, uint16_t v)
+static inline void le16_put(uint8_t *p, uint16_t v)
 {
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
 }
 
-static inline void c16_le32_put(uint8_t *p, uint32_t v)
+static inline void le32_put(uint8_t *p, uint32_t v)
 {
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
@@ -58,24 +58,24 @@ static inline void c16_le32_put(uint8_t *p, uint32_t v)
 
 /* Turns n words stored as little-endian bytes into host words, in place.
  * Nothing to do on a little-endian host. */
-static inline void c16_le16_to_host(uint16_t *words, size_t n)
+static inline void le16_to_host(uint16_t *words, size_t n)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     const uint8_t *bytes = (const uint8_t *)words;
     for (size_t i = 0; i < n; i++)
-        words[i] = c16_le16_get(bytes + 2 * i);
+        words[i] = le16_get(bytes + 2 * i);
 #else
     (void)words;
     (void)n;
 #endif
 }
 
-static inline void c16_le32_to_host(uint32_t *words, size_t n)
+static inline void le32_to_host(uint32_t *words, size_t n)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     const uint8_t *bytes = (const uint8_t *)words;
     for (size_t i = 0; i < n; i++)
-        words[i] = c16_le32_get(bytes + 4 * i);
+        words[i] = le32_get(bytes + 4 * i);
 #else
     (void)words;
     (void)n;

@@ -9,6 +9,7 @@
 
 #include "check.h"
 #include "general.h"
+#include "release.h"
 #include "words.h"
 
 /* The 5-6-5 word of one RGB pixel, truncating each channel. */
@@ -21,7 +22,7 @@ static inline uint16_t rgb_word(const uint8_t *rgb)
  * tested at once: eight to a compare where SSE2 is there (every x86-64),
  * else four in a 64-bit word, where (v - 0x0001...) & ~v & 0x8000... is
  * non-zero exactly when one of the four 16-bit lanes of v is 0. */
-size_t c16_words_colour_length(const uint16_t *p, size_t n)
+size_t words_colour_length(const uint16_t *p, size_t n)
 {
     size_t len = 0;
 #if defined(__SSE2__)
@@ -80,7 +81,7 @@ C16Run *c16_run_new_from_pixels(const uint16_t *pixels, uint16_t n)
 
     size_t len = 1;
     if (pixels[0] != 0) {
-        len = c16_words_colour_length(pixels, n);
+        len = words_colour_length(pixels, n);
         uint16_t *myPixels = (uint16_t *)malloc(len * sizeof *myPixels);
         c16_assert(myPixels != NULL);
         memcpy(myPixels, pixels, len * sizeof *myPixels);
@@ -151,8 +152,8 @@ void c16_run_free(C16Run *self)
 {
     if (self == NULL)
         return;
-    free(c16_run_get_pixels(self));
-    free(self);
+    run_release(self);
+    c16_ERR = C16_ERR_NONE;
 }
 
 void c16_run_free_wo_data(C16Run *self)
@@ -192,21 +193,15 @@ uint16_t c16_run_get_tag(C16Run *self)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
     c16_ERR = C16_ERR_NONE;
-    uint16_t length = c16_run_get_length(self);
-    uint16_t type = c16_run_get_type(self);
     /* Lengths above 32767 lose their top bit: the tag has 15 bits for them. */
-    return (uint16_t)((length * 2) | type);
+    return (uint16_t)((self->length * 2) | self->type);
 }
 
 void c16_run_set_tag(C16Run *self, uint16_t tag)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_run_set_type(self, tag & 1);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
-    c16_run_set_length(self, tag >> 1);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
+    self->type = tag & 1;
+    self->length = tag >> 1;
     c16_ERR = C16_ERR_NONE;
 }
 
@@ -225,12 +220,15 @@ void c16_run_set_pixels(C16Run *self, uint16_t *pixels)
 }
 
 /* A transparent run, or a colour run whose array was never attached, holds
- * no words to index: refused like a NULL run rather than dereferenced. */
+ * no words to index: refused like a NULL run rather than dereferenced.  The
+ * condition texts are kept from when these called the getters. */
 uint16_t c16_run_get_pixel_nth(C16Run *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
-    c16_return_val_if_fail(index < c16_run_get_length(self), C16_ERR_RANGE, 0);
-    c16_return_val_if_fail(c16_run_get_pixels(self) != NULL, C16_ERR_NULL_ARG, 0);
+    c16_return_val_if_fail_text(index < self->length, "index < c16_run_get_length(self)",
+                                C16_ERR_RANGE, 0);
+    c16_return_val_if_fail_text(self->pixels != NULL, "c16_run_get_pixels(self) != NULL",
+                                C16_ERR_NULL_ARG, 0);
     c16_ERR = C16_ERR_NONE;
     return self->pixels[index];
 }
@@ -238,8 +236,10 @@ uint16_t c16_run_get_pixel_nth(C16Run *self, uint16_t index)
 void c16_run_set_pixel_nth(C16Run *self, uint16_t index, uint16_t value)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail(index < c16_run_get_length(self), C16_ERR_RANGE);
-    c16_return_if_fail(c16_run_get_pixels(self) != NULL, C16_ERR_NULL_ARG);
+    c16_return_if_fail_text(index < self->length, "index < c16_run_get_length(self)",
+                            C16_ERR_RANGE);
+    c16_return_if_fail_text(self->pixels != NULL, "c16_run_get_pixels(self) != NULL",
+                            C16_ERR_NULL_ARG);
     self->pixels[index] = value;
     c16_ERR = C16_ERR_NONE;
 }

@@ -120,11 +120,15 @@ void c16_sprite_set_images(C16Sprite *self, C16Image **images);
 C16Image *c16_sprite_get_image_nth(C16Sprite *self, uint16_t index);
 void c16_sprite_set_image_nth(C16Sprite *self, uint16_t index, C16Image *image);
 
-/* Makes the headers (when absent) and sets every offset the file will carry. */
+/* Makes the headers (when absent) and sets every offset the file will carry.
+ * A sprite with an image, or in C16 a line, that would start past
+ * C16_MAX_OFFSET is refused with C16_ERR_RANGE, its offsets partly set. */
 void c16_sprite_compute_headers(C16Sprite *self);
 /* Writes the file; 1 on success, 0 on failure (c16_ERR C16_ERR_GENERAL, and
- * errno set when the system refused).  Goes out through an output
- * (output.h): never a half-written file, the old one kept on failure. */
+ * errno set when the system refused; C16_ERR_RANGE, before anything is
+ * written, for a sprite whose offsets compute_headers refuses).  Goes out
+ * through an output (output.h): never a half-written file, the old one kept
+ * on failure. */
 int c16_sprite_write_to_file(C16Sprite *self, const char *fname);
 
 /* The joined background: blk_height * 128 RGB rows of blk_width * 384 bytes.

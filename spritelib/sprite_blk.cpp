@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "check.h"
+#include "general.h"
 #include "image_fill.h"
 
 enum { C16_BLK_TILE_ROW = 3 * C16_BLK_TILE }; /* bytes of one tile line */
@@ -15,42 +16,45 @@ static void free_rows(uint8_t **rows, uint32_t n)
     free(rows);
 }
 
+/* Whether the sprite has an image idx; when not, false after the line and
+ * the code of the lookup that refuses it (an index past the count, no image
+ * array), a call made for them.  An index past 16 bits is past every count. */
+static bool tile_exists(C16Sprite *self, uint32_t idx)
+{
+    if (idx < self->count && self->images != NULL)
+        return true;
+    (void)c16_sprite_get_image_nth(self, idx > C16_MAX_U16_FIELD ? (uint16_t)C16_MAX_U16_FIELD
+                                                                 : (uint16_t)idx);
+    return false;
+}
+
 /* The checks and lines are those of the whole join, and name it: a caller
  * that joins band by band reports a damaged file in the same words. */
 static int check_tiles(C16Sprite *self, const char *func)
 {
     c16_return_val_if_fail_func(self != NULL, C16_ERR_NULL_ARG, 0, func);
 
-    if (c16_sprite_get_type(self) != C16_FILE_BLK) {
+    if (self->type != C16_FILE_BLK) {
         c16_warning("Sprite is not of BLK type!");
         c16_ERR = C16_ERR_GENERAL;
         return 0;
     }
-    uint16_t blk_width = c16_sprite_get_blk_width(self);
-    if (c16_ERR != C16_ERR_NONE)
-        return 0;
-    uint16_t blk_height = c16_sprite_get_blk_height(self);
-    if (c16_ERR != C16_ERR_NONE)
-        return 0;
 
     /* Every tile is looked at before the picture is allocated: a grid of
      * 65535 by 65535 tiles claimed by a file that holds one tile must be
      * refused, not allocated.  Tiles are visited column by column, so the
      * first fault in that order is the one reported. */
-    uint32_t tiles = (uint32_t)blk_width * blk_height;
+    const uint32_t tiles = (uint32_t)self->blk_width * self->blk_height;
     for (uint32_t idx = 0; idx < tiles; idx++) {
-        /* idx stays within 16 bits: a sprite holds at most 65535 images, so
-         * the lookup of index 65535 fails at the latest. */
-        C16Image *tile = c16_sprite_get_image_nth(self, (uint16_t)idx);
-        if (c16_ERR != C16_ERR_NONE || tile == NULL) {
-            /* Hand the missing tile to the conversion as a copy would: its
-             * "self != NULL" line and code end the call. */
-            uint8_t **none = c16_image_get_lines_as_rgb(NULL);
-            free(none);
+        const C16Image *tile = tile_exists(self, idx) ? self->images[idx] : NULL;
+        if (tile == NULL) {
+            /* Handed to the conversion as a copy would hand it: its "self !=
+             * NULL" line and code end the call (made for them). */
+            free(c16_image_get_lines_as_rgb(NULL));
             return 0;
         }
-        uint16_t w = c16_image_get_width(tile);
-        uint16_t h = c16_image_get_height(tile);
+        uint16_t w = tile->width;
+        uint16_t h = tile->height;
         c16_return_val_if_fail_func(w == C16_BLK_TILE && h == C16_BLK_TILE, C16_ERR_BAD_FILE, 0,
                                     func);
     }
@@ -58,14 +62,13 @@ static int check_tiles(C16Sprite *self, const char *func)
     return 1;
 }
 
-/* Converts each tile of the band straight into its place in the rows. */
+/* Converts each tile of the band straight into its place in the rows; every
+ * tile of the band is there and 128 x 128. */
 static int fill_band(C16Sprite *self, uint16_t band, uint8_t *const *rows)
 {
-    uint16_t blk_width = self->blk_width, blk_height = self->blk_height;
-    for (uint32_t x = 0; x < blk_width; x++) {
-        C16Image *tile = c16_sprite_get_image_nth(self, (uint16_t)(x * blk_height + band));
-        if (c16_ERR != C16_ERR_NONE ||
-            !c16_image_fill_rgb(tile, rows, (size_t)x * C16_BLK_TILE_ROW))
+    for (uint32_t x = 0; x < self->blk_width; x++) {
+        C16Image *tile = self->images[x * self->blk_height + band];
+        if (!image_fill_rgb(tile, rows, (size_t)x * C16_BLK_TILE_ROW))
             return 0;
     }
     return 1;
@@ -104,17 +107,23 @@ int c16_sprite_fill_blk_band(C16Sprite *self, uint16_t band, uint8_t *const *row
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
     c16_return_val_if_fail(rows != NULL, C16_ERR_NULL_ARG, 0);
-    c16_return_val_if_fail(band < c16_sprite_get_blk_height(self), C16_ERR_RANGE, 0);
+    /* Kept text, from when the height came from its getter. */
+    c16_return_val_if_fail_text(band < self->blk_height, "band < c16_sprite_get_blk_height(self)",
+                                C16_ERR_RANGE, 0);
     /* The tile checks are repeated for this band only: cheap next to the
      * conversion, and a sprite changed since its check cannot be read out of
      * bounds. */
     for (uint32_t x = 0; x < self->blk_width; x++) {
-        C16Image *tile = c16_sprite_get_image_nth(self, (uint16_t)(x * self->blk_height + band));
-        if (c16_ERR != C16_ERR_NONE)
+        uint32_t idx = x * self->blk_height + band;
+        if (!tile_exists(self, idx))
             return 0;
-        c16_return_val_if_fail(tile != NULL && c16_image_get_width(tile) == C16_BLK_TILE &&
-                                       c16_image_get_height(tile) == C16_BLK_TILE,
-                               C16_ERR_BAD_FILE, 0);
+        const C16Image *tile = self->images[idx];
+        /* Kept text, from when the sizes came from their getters. */
+        c16_return_val_if_fail_text(tile != NULL && tile->width == C16_BLK_TILE &&
+                                        tile->height == C16_BLK_TILE,
+                                    "tile != NULL && c16_image_get_width(tile) == C16_BLK_TILE && "
+                                    "c16_image_get_height(tile) == C16_BLK_TILE",
+                                    C16_ERR_BAD_FILE, 0);
     }
     if (!fill_band(self, band, rows))
         return 0;

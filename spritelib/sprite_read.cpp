@@ -18,6 +18,7 @@
 
 #include "check.h"
 #include "layout.h"
+#include "release.h"
 #include "words.h"
 
 /* The open file, read through a buffer of our own: a C16 line is mostly
@@ -121,29 +122,9 @@ static bool input_holds(const C16Input *in, uint64_t bytes)
     return in->left >= bytes;
 }
 
-/* Releasing reaches records through their getters, which store
- * C16_ERR_NONE; the failure being reported must survive that. */
-static void free_headers(C16Header **headers, uint16_t n)
-{
-    int32_t code = c16_ERR;
-    if (headers != NULL) {
-        for (uint16_t i = 0; i < n; i++)
-            c16_header_free(headers[i]);
-        free(headers);
-    }
-    c16_ERR = code;
-}
-
-static void free_runs(C16Run **runs, uint16_t n)
-{
-    int32_t code = c16_ERR;
-    if (runs != NULL) {
-        for (uint16_t i = 0; i < n; i++)
-            c16_run_free(runs[i]);
-    }
-    c16_ERR = code;
-}
-
+/* The reading steps keep the c16_ prefix of the library's operations: their
+ * check lines have always named them so, and those names are matched (see
+ * check.h). */
 static void c16_sprite_read_preamble_from_file(C16Sprite *self, C16Input *fp, C16FileType type)
 {
     uint8_t field[4];
@@ -154,10 +135,12 @@ static void c16_sprite_read_preamble_from_file(C16Sprite *self, C16Input *fp, C1
 
     n = input_read(fp, field, C16_FIELD_FLAGS, 1);
     c16_return_if_fail(n == 1, C16_ERR_IO);
-    uint32_t flags = c16_le32_get(field);
+    uint32_t flags = le32_get(field);
 
-    bool runs = flags == 2 || flags == 3;
-    bool rows = flags == 0 || flags == 1;
+    /* Either kind of pixel word; the other bits say runs or rows. */
+    const uint32_t layout = flags & ~(uint32_t)C16_FLAG_565;
+    bool runs = layout == C16_FLAG_RUNS;
+    bool rows = layout == 0;
     bool fits = (type == C16_FILE_C16 && runs) ||
                 ((type == C16_FILE_S16 || type == C16_FILE_BLK) && rows);
     if (!fits) {
@@ -169,31 +152,23 @@ static void c16_sprite_read_preamble_from_file(C16Sprite *self, C16Input *fp, C1
     if (type == C16_FILE_BLK) {
         n = input_read(fp, field, C16_FIELD_BLK_WIDTH, 1);
         c16_return_if_fail(n == 1, C16_ERR_IO);
-        uint16_t width = c16_le16_get(field);
+        uint16_t width = le16_get(field);
         c16_return_if_fail(width > 0, C16_ERR_BAD_FILE);
         n = input_read(fp, field, C16_FIELD_BLK_HEIGHT, 1);
         c16_return_if_fail(n == 1, C16_ERR_IO);
-        uint16_t height = c16_le16_get(field);
+        uint16_t height = le16_get(field);
         c16_return_if_fail(height > 0, C16_ERR_BAD_FILE);
-        c16_sprite_set_blk_width(self, width);
-        if (c16_ERR != C16_ERR_NONE)
-            return;
-        c16_sprite_set_blk_height(self, height);
-        if (c16_ERR != C16_ERR_NONE)
-            return;
+        self->blk_width = width;
+        self->blk_height = height;
     }
 
     n = input_read(fp, field, C16_FIELD_COUNT, 1);
     c16_return_if_fail(n == 1, C16_ERR_IO);
-    uint16_t count = c16_le16_get(field);
+    uint16_t count = le16_get(field);
     c16_return_if_fail(count > 0, C16_ERR_BAD_FILE);
 
-    c16_sprite_set_flags(self, flags);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
-    c16_sprite_set_count(self, count);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
+    self->flags = flags;
+    self->count = count;
     c16_ERR = C16_ERR_NONE;
 }
 
@@ -209,25 +184,23 @@ static void c16_sprite_read_headers_from_file(C16Sprite *self, C16Input *fp, C16
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
     c16_return_if_fail(fp != NULL, C16_ERR_NULL_ARG);
 
-    count = c16_sprite_get_count(self);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
+    count = self->count;
     headers = (C16Header **)calloc(count > 0 ? count : 1, sizeof *headers);
     c16_assert(headers != NULL);
 
     for (i = 0; i < count; i++) {
         n = input_read(fp, field, C16_FIELD_OFFSET, 1);
         c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
-        uint32_t data_offset = c16_le32_get(field);
+        uint32_t data_offset = le32_get(field);
 
         n = input_read(fp, field, C16_FIELD_WIDTH, 1);
         c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
-        uint16_t width = c16_le16_get(field);
+        uint16_t width = le16_get(field);
         c16_goto_if_fail(width > 0, C16_ERR_BAD_FILE, fail);
 
         n = input_read(fp, field, C16_FIELD_HEIGHT, 1);
         c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
-        uint16_t height = c16_le16_get(field);
+        uint16_t height = le16_get(field);
         c16_goto_if_fail(height > 0, C16_ERR_BAD_FILE, fail);
 
         if (type == C16_FILE_C16) {
@@ -237,7 +210,7 @@ static void c16_sprite_read_headers_from_file(C16Sprite *self, C16Input *fp, C16
                 offsets = (uint32_t *)calloc(height, sizeof *offsets);
                 c16_assert(offsets != NULL);
                 n = input_read(fp, offsets + 1, C16_FIELD_OFFSET, lines);
-                c16_le32_to_host(offsets + 1, n);
+                le32_to_host(offsets + 1, n);
             }
             c16_goto_if_fail(n == height - 1, C16_ERR_IO, fail);
         } else {
@@ -250,110 +223,67 @@ static void c16_sprite_read_headers_from_file(C16Sprite *self, C16Input *fp, C16
         offsets[0] = data_offset;
 
         headers[i] = c16_header_new_with_data(width, height, offsets);
-        if (c16_ERR != C16_ERR_NONE)
-            goto fail;
         offsets = NULL;
     }
 
-    c16_sprite_set_headers(self, headers);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
+    self->headers = headers;
     c16_ERR = C16_ERR_NONE;
     return;
 
 fail:
     free(offsets);
-    free_headers(headers, i);
+    headers_release(headers, i);
 }
 
-/* S16 and BLK: gives header index its full array of height offsets, entry 0
+/* S16 and BLK: gives the header its full array of height offsets, entry 0
  * kept, the rest 0. */
 static void widen_row_offsets(C16Header *header)
 {
-    uint16_t height = c16_header_get_height(header);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
-    uint32_t *old = c16_header_get_offsets(header);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
+    uint32_t *old = header->offsets;
+    const uint16_t height = header->height;
     uint32_t *offsets = (uint32_t *)calloc(height > 0 ? height : 1, sizeof *offsets);
     c16_assert(offsets != NULL);
     offsets[0] = old != NULL ? old[0] : 0;
-    c16_header_set_offsets(header, offsets);
-    if (c16_ERR != C16_ERR_NONE) {
-        free(offsets);
-        return;
-    }
+    header->offsets = offsets;
     free(old);
 }
 
+/* Gives every image its sizes, from the headers, which were read in full. */
 static void c16_sprite_prepare_reading_images(C16Sprite *self)
 {
-    C16Image **images = NULL;
-    uint16_t count = 0;
-    uint16_t i = 0;
-
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
 
-    count = c16_sprite_get_count(self);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
-    images = (C16Image **)calloc(count > 0 ? count : 1, sizeof *images);
+    const uint16_t count = self->count;
+    C16Image **images = (C16Image **)calloc(count > 0 ? count : 1, sizeof *images);
     c16_assert(images != NULL);
-
-    for (i = 0; i < count; i++) {
-        C16Header *header = c16_sprite_get_header_nth(self, i);
-        if (c16_ERR != C16_ERR_NONE)
-            goto fail;
-        uint16_t width = c16_header_get_width(header);
-        if (c16_ERR != C16_ERR_NONE)
-            goto fail;
-        uint16_t height = c16_header_get_height(header);
-        if (c16_ERR != C16_ERR_NONE)
-            goto fail;
-        images[i] = c16_image_new();
-        c16_image_set_width(images[i], width);
-        if (c16_ERR != C16_ERR_NONE)
-            goto fail;
-        c16_image_set_height(images[i], height);
-        if (c16_ERR != C16_ERR_NONE)
-            goto fail;
+    for (uint16_t i = 0; i < count; i++) {
+        const C16Header *header = self->headers[i];
+        images[i] = c16_image_new_with_runs(header->width, header->height, NULL, NULL);
     }
-
-    c16_sprite_set_images(self, images);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail;
+    self->images = images;
     c16_ERR = C16_ERR_NONE;
-    return;
-
-fail: {
-    int32_t code = c16_ERR;
-    for (uint16_t k = 0; k < count; k++)
-        c16_image_free(images[k]);
-    free(images);
-    c16_ERR = code;
-}
 }
 
 /* Lines up to this width keep their scratch table on the stack: sprite
  * frames and BLK tiles are far narrower, and two heap calls a line add up. */
 enum { SCRATCH_ON_STACK = 256 };
 
-static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C16FileType type,
+/* Reads one line of width pixels into *line and *run_count; false, with
+ * c16_ERR set and nothing left allocated, when that fails. */
+static bool c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C16FileType type,
                                                  C16Run ***line, uint16_t *run_count)
 {
     C16Run *on_stack[SCRATCH_ON_STACK];
     C16Run **ar_tmp = NULL;
     C16Run **runs = NULL;
-    C16Run *run = NULL;
     uint16_t *buf_p = NULL;
     uint16_t total = 0;
     uint16_t count = 0;
     uint8_t field[2];
     int n;
 
-    c16_return_if_fail(fp != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail(width > 0, C16_ERR_EMPTY);
+    c16_return_val_if_fail(fp != NULL, C16_ERR_NULL_ARG, false);
+    c16_return_val_if_fail(width > 0, C16_ERR_EMPTY, false);
 
     if (width <= SCRATCH_ON_STACK) {
         ar_tmp = on_stack;
@@ -364,51 +294,38 @@ static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C
 
     if (type == C16_FILE_C16) {
         while (total < width) {
-            run = c16_run_new();
-
             n = input_read(fp, field, C16_FIELD_WORD, 1);
             c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
-            uint16_t tag = c16_le16_get(field);
+            uint16_t tag = le16_get(field);
             c16_goto_if_fail(tag > 0, C16_ERR_BAD_FILE, fail);
 
-            c16_run_set_tag(run, tag);
-            if (c16_ERR != C16_ERR_NONE)
-                goto fail;
-            uint16_t len = c16_run_get_length(run);
-            if (c16_ERR != C16_ERR_NONE)
-                goto fail;
+            uint16_t len = tag >> 1;
             c16_goto_if_fail(len > 0, C16_ERR_EMPTY, fail);
             /* A run past the line's end would break every later use of the
              * line (and could wrap the 16-bit total); such a file is not a
              * valid sprite file.  This also keeps the count within ar_tmp. */
             c16_goto_if_fail(len <= width - total, C16_ERR_BAD_FILE, fail);
 
-            uint16_t colour = c16_run_get_type(run);
-            if (c16_ERR != C16_ERR_NONE)
-                goto fail;
+            uint16_t colour = tag & 1;
             if (colour == C16_RUN_COLOUR) {
                 n = 0;
                 if (input_holds(fp, (uint64_t)len * C16_FIELD_WORD)) {
                     buf_p = (uint16_t *)malloc(len * sizeof *buf_p);
                     c16_assert(buf_p != NULL);
                     n = input_read(fp, buf_p, C16_FIELD_WORD, len);
-                    c16_le16_to_host(buf_p, n);
+                    le16_to_host(buf_p, n);
                 }
                 c16_goto_if_fail(n == len, C16_ERR_IO, fail);
-                c16_run_set_pixels(run, buf_p);
-                if (c16_ERR != C16_ERR_NONE)
-                    goto fail;
-                buf_p = NULL;
             }
 
-            ar_tmp[count++] = run;
-            run = NULL;
+            ar_tmp[count++] = c16_run_new_with_data(colour, len, buf_p);
+            buf_p = NULL;
             total = (uint16_t)(total + len);
         }
 
         n = input_read(fp, field, C16_FIELD_WORD, 1);
         c16_goto_if_fail(n > 0, C16_ERR_IO, fail);
-        uint16_t control = c16_le16_get(field);
+        uint16_t control = le16_get(field);
         c16_goto_if_fail(control == 0, C16_ERR_BAD_CONTROL, fail);
     } else {
         n = 0;
@@ -416,28 +333,25 @@ static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C
             buf_p = (uint16_t *)malloc(width * sizeof *buf_p);
             c16_assert(buf_p != NULL);
             n = input_read(fp, buf_p, C16_FIELD_WORD, width);
-            c16_le16_to_host(buf_p, n);
+            le16_to_host(buf_p, n);
         }
         c16_goto_if_fail(n == width, C16_ERR_IO, fail);
 
         /* A row without a 0 word is one colour run holding the row itself:
          * the run adopts the row instead of copying it. */
-        if (c16_words_colour_length(buf_p, width) == width) {
+        if (words_colour_length(buf_p, width) == width) {
             ar_tmp[count++] = c16_run_new_with_data(C16_RUN_COLOUR, width, buf_p);
             buf_p = NULL;
             total = width;
         }
         while (total < width) {
-            run = c16_run_new_from_pixels(buf_p + total, (uint16_t)(width - total));
-            if (c16_ERR != C16_ERR_NONE)
+            C16Run *run = c16_run_new_from_pixels(buf_p + total, (uint16_t)(width - total));
+            if (run == NULL)
                 goto fail;
-            uint16_t len = c16_run_get_length(run);
-            if (c16_ERR != C16_ERR_NONE)
-                goto fail;
+            uint16_t len = run->length;
             /* At least one word was offered, so the run covers at least one. */
             c16_assert(len > 0 && len <= width - total);
             ar_tmp[count++] = run;
-            run = NULL;
             total = (uint16_t)(total + len);
         }
         free(buf_p);
@@ -452,18 +366,14 @@ static void c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C
     *line = runs;
     *run_count = count;
     c16_ERR = C16_ERR_NONE;
-    return;
+    return true;
 
 fail:
     free(buf_p);
-    {
-        int32_t code = c16_ERR;
-        c16_run_free(run);
-        c16_ERR = code;
-    }
-    free_runs(ar_tmp, count);
+    runs_release(ar_tmp, count);
     if (ar_tmp != on_stack)
         free(ar_tmp);
+    return false;
 }
 
 static void c16_sprite_read_images_from_file(C16Sprite *self, C16Input *fp, C16FileType type)
@@ -478,21 +388,12 @@ static void c16_sprite_read_images_from_file(C16Sprite *self, C16Input *fp, C16F
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
     c16_return_if_fail(fp != NULL, C16_ERR_NULL_ARG);
 
-    uint16_t count = c16_sprite_get_count(self);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
-
+    const uint16_t count = self->count;
     for (uint16_t i = 0; i < count; i++) {
-        C16Image *image = c16_sprite_get_image_nth(self, i);
-        if (c16_ERR != C16_ERR_NONE)
-            return;
+        C16Image *image = self->images[i];
         c16_return_if_fail(image != NULL, C16_ERR_NULL_ARG);
-        uint16_t width = c16_image_get_width(image);
-        if (c16_ERR != C16_ERR_NONE)
-            return;
-        height = c16_image_get_height(image);
-        if (c16_ERR != C16_ERR_NONE)
-            return;
+        const uint16_t width = image->width;
+        height = image->height;
 
         runs = (uint16_t *)calloc(height > 0 ? height : 1, sizeof *runs);
         c16_assert(runs != NULL);
@@ -500,8 +401,7 @@ static void c16_sprite_read_images_from_file(C16Sprite *self, C16Input *fp, C16F
         c16_assert(lines != NULL);
 
         for (j = 0; j < height; j++) {
-            c16_sprite_read_image_line_from_file(fp, width, type, &lines[j], &runs[j]);
-            if (c16_ERR != C16_ERR_NONE)
+            if (!c16_sprite_read_image_line_from_file(fp, width, type, &lines[j], &runs[j]))
                 goto fail;
             c16_goto_if_fail(lines[j] != NULL, C16_ERR_NULL_ARG, fail);
         }
@@ -509,26 +409,17 @@ static void c16_sprite_read_images_from_file(C16Sprite *self, C16Input *fp, C16F
         if (type == C16_FILE_C16) {
             n = input_read(fp, field, C16_FIELD_WORD, 1);
             c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
-            uint16_t control = c16_le16_get(field);
+            uint16_t control = le16_get(field);
             c16_goto_if_fail(control == 0, C16_ERR_BAD_CONTROL, fail);
         }
 
-        c16_image_set_run_nums(image, runs);
-        if (c16_ERR != C16_ERR_NONE)
-            goto fail;
-        c16_image_set_lines_as_runs(image, lines);
-        if (c16_ERR != C16_ERR_NONE) {
-            c16_image_set_run_nums(image, NULL);
-            goto fail;
-        }
+        image->run_nums = runs;
+        image->runs = lines;
         runs = NULL;
         lines = NULL;
 
-        if (type != C16_FILE_C16) {
-            widen_row_offsets(c16_sprite_get_header_nth(self, i));
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-        }
+        if (type != C16_FILE_C16)
+            widen_row_offsets(self->headers[i]);
     }
     c16_ERR = C16_ERR_NONE;
     return;
@@ -537,7 +428,7 @@ fail:
     /* Lines 0 to j - 1 are complete; line j, if it failed, released its own
      * runs. */
     for (uint16_t k = 0; k < j && k < height; k++) {
-        free_runs(lines[k], runs[k]);
+        runs_release(lines[k], runs[k]);
         free(lines[k]);
     }
     free(lines);
@@ -595,16 +486,11 @@ C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type)
     C16Sprite *sprite = NULL;
     FILE *fp = NULL;
     C16Input *in = NULL;
-    int32_t code;
 
     c16_return_val_if_fail((fname != NULL && *fname != '\0'), C16_ERR_GENERAL, NULL);
 
     sprite = c16_sprite_new();
-    if (c16_ERR != C16_ERR_NONE)
-        return NULL;
-    c16_sprite_set_type(sprite, type);
-    if (c16_ERR != C16_ERR_NONE)
-        goto fail_open;
+    sprite->type = type;
 
     fp = fopen(fname, "rb");
     c16_goto_if_fail(fp != NULL, C16_ERR_IO, fail_open);
@@ -618,9 +504,7 @@ C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type)
     return sprite;
 
 fail_open:
-    code = c16_ERR;
-    c16_sprite_free(sprite);
-    c16_ERR = code;
+    sprite_release(sprite);
     return NULL;
 }
 
@@ -629,15 +513,7 @@ C16Sprite *c16_sprite_new_from_memory(const void *data, size_t size, C16FileType
     c16_return_val_if_fail(data != NULL || size == 0, C16_ERR_NULL_ARG, NULL);
 
     C16Sprite *sprite = c16_sprite_new();
-    if (c16_ERR != C16_ERR_NONE)
-        return NULL;
-    c16_sprite_set_type(sprite, type);
-    if (c16_ERR != C16_ERR_NONE) {
-        int32_t code = c16_ERR;
-        c16_sprite_free(sprite);
-        c16_ERR = code;
-        return NULL;
-    }
+    sprite->type = type;
     C16Input *in = (C16Input *)malloc(sizeof *in);
     c16_assert(in != NULL);
     input_init_memory(in, (const uint8_t *)data, size);

@@ -19,6 +19,7 @@
 #include "image_fill.h"
 #include "layout.h"
 #include "output.h"
+#include "release.h"
 
 /* Number of tags a run of len pixels is written as: a tag holds at most
  * C16_RUN_MAX pixels, so longer runs are split.  The header offsets and the
@@ -28,157 +29,139 @@ static uint32_t run_tag_count(uint16_t len)
     return len <= C16_RUN_MAX ? 1 : ((uint32_t)len + C16_RUN_MAX - 1) / C16_RUN_MAX;
 }
 
-static void free_new_headers(C16Header **headers, uint16_t n)
+/* Stores value as offset entry index of header.  A header that cannot hold
+ * it (none, too few lines, no array) is refused by c16_header_set_offset_nth,
+ * called for its line and code: compute_headers has always failed so. */
+static bool put_offset(C16Header *header, uint16_t index, uint32_t value)
 {
-    int32_t code = c16_ERR;
-    for (uint16_t i = 0; i < n; i++)
-        c16_header_free(headers[i]);
-    free(headers);
-    c16_ERR = code;
+    if (header == NULL || index >= header->height || header->offsets == NULL) {
+        c16_header_set_offset_nth(header, index, value);
+        return false;
+    }
+    header->offsets[index] = value;
+    return true;
 }
 
-/* Bytes the C16 lines of one image take, line by line; sets the offsets of
- * lines 1 to height - 1 and returns the position after the image's control
- * word. */
-static uint32_t c16_offsets_of_image(C16Header *header, C16Image *image, uint32_t pos)
+/* Walks the positions at which the file of self puts the data of each image
+ * and, when the lines are runs, each line of it, counted as the offset fields
+ * count them (BLK: from byte 4).  Every such position must fit the 32 bits
+ * of its field: when one does not, false after a line naming func, with
+ * C16_ERR_RANGE.  The other refusals are those compute_headers has always
+ * made, with the lines of the getters it went through (calls made for
+ * them).  store: the positions go into the headers.  Otherwise they are
+ * only counted, for a sprite the writer has checked, and a missing run,
+ * which the writer reports itself, counts nothing. */
+static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *func)
 {
-    uint16_t height = c16_image_get_height(image);
-    if (c16_ERR != C16_ERR_NONE)
-        return pos;
-    for (uint16_t j = 0; j < height; j++) {
-        uint16_t count = c16_image_get_run_num_nth(image, j);
-        if (c16_ERR != C16_ERR_NONE)
-            return pos;
-        C16Run **runs = c16_image_get_line_nth_runs(image, j);
-        if (c16_ERR != C16_ERR_NONE)
-            return pos;
-        for (uint16_t k = 0; k < count; k++) {
-            uint16_t len = c16_run_get_length(runs[k]);
-            if (c16_ERR != C16_ERR_NONE)
-                return pos;
-            uint16_t type = c16_run_get_type(runs[k]);
-            if (c16_ERR != C16_ERR_NONE)
-                return pos;
-            pos += C16_FIELD_WORD * run_tag_count(len);
-            if (type == C16_RUN_COLOUR)
-                pos += C16_FIELD_WORD * (uint32_t)len;
+    const uint16_t count = self->count;
+    C16Image *const *images = self->images;
+    uint64_t pos = C16_PREAMBLE_SIZE;
+
+    if (!runs) {
+        pos += (uint64_t)C16_HEADER_SIZE * count;
+        for (uint16_t i = 0; i < count; i++) {
+            c16_return_val_if_fail_func(pos <= C16_MAX_OFFSET, C16_ERR_RANGE, false, func);
+            if (store && !put_offset(self->headers[i], 0, (uint32_t)pos))
+                return false;
+            const C16Image *image = images[i];
+            if (image == NULL) {
+                (void)c16_image_get_width(NULL);
+                return false;
+            }
+            pos += (uint64_t)C16_FIELD_WORD * image->width * image->height;
         }
-        pos += C16_FIELD_WORD;
-        if (j + 1 < height) {
-            c16_header_set_offset_nth(header, (uint16_t)(j + 1), pos);
-            if (c16_ERR != C16_ERR_NONE)
-                return pos;
-        }
+        return true;
     }
-    return pos + C16_FIELD_WORD;
+
+    for (uint16_t i = 0; i < count; i++) {
+        if (images[i] == NULL) {
+            (void)c16_image_get_height(NULL);
+            return false;
+        }
+        /* The header's data offset and its height - 1 line offsets. */
+        pos += C16_FIELD_OFFSET + (uint64_t)C16_FIELD_OFFSET * images[i]->height;
+    }
+    for (uint16_t i = 0; i < count; i++) {
+        C16Image *image = images[i];
+        c16_return_val_if_fail_func(pos <= C16_MAX_OFFSET, C16_ERR_RANGE, false, func);
+        if (store && !put_offset(self->headers[i], 0, (uint32_t)pos))
+            return false;
+        for (uint16_t j = 0; j < image->height; j++) {
+            if (!image_has_lines(image, j))
+                return false;
+            C16Run *const *line = image->runs[j];
+            for (uint16_t k = 0; k < image->run_nums[j]; k++) {
+                const C16Run *run = line != NULL ? line[k] : NULL;
+                if (run == NULL) {
+                    if (!store)
+                        continue;
+                    (void)c16_run_get_length(NULL);
+                    return false;
+                }
+                pos += C16_FIELD_WORD * run_tag_count(run->length);
+                if (run->type == C16_RUN_COLOUR)
+                    pos += C16_FIELD_WORD * (uint64_t)run->length;
+            }
+            pos += C16_FIELD_WORD; /* the end of the line */
+            if (j + 1 < image->height) {
+                c16_return_val_if_fail_func(pos <= C16_MAX_OFFSET, C16_ERR_RANGE, false, func);
+                if (store && !put_offset(self->headers[i], (uint16_t)(j + 1), (uint32_t)pos))
+                    return false;
+            }
+        }
+        pos += C16_FIELD_WORD; /* the end of the image */
+    }
+    return true;
 }
 
 void c16_sprite_compute_headers(C16Sprite *self)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    uint16_t count = c16_sprite_get_count(self);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
+    const uint16_t count = self->count;
     c16_return_if_fail(count != 0, C16_ERR_EMPTY);
-    C16Image **images = c16_sprite_get_images(self);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
+    C16Image **images = self->images;
     c16_return_if_fail(images != NULL, C16_ERR_NULL_ARG);
 
-    C16Header **headers = c16_sprite_get_headers(self);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
-    if (headers == NULL) {
-        headers = (C16Header **)calloc(count, sizeof *headers);
+    if (self->headers == NULL) {
+        C16Header **headers = (C16Header **)calloc(count, sizeof *headers);
         c16_assert(headers != NULL);
         for (uint16_t i = 0; i < count; i++) {
-            uint16_t width = c16_image_get_width(images[i]);
-            uint16_t height = 0;
-            if (c16_ERR == C16_ERR_NONE)
-                height = c16_image_get_height(images[i]);
-            if (c16_ERR != C16_ERR_NONE) {
-                free_new_headers(headers, i);
+            const C16Image *image = images[i];
+            if (image == NULL) {
+                /* Refused by the getter that read its width, a call made
+                 * for the line and the code. */
+                (void)c16_image_get_width(NULL);
+                headers_release(headers, i);
                 return;
             }
+            const uint16_t height = image->height;
             uint32_t *offsets = (uint32_t *)calloc(height > 0 ? height : 1, sizeof *offsets);
             c16_assert(offsets != NULL);
-            headers[i] = c16_header_new_with_data(width, height, offsets);
-            if (c16_ERR != C16_ERR_NONE) {
-                free(offsets);
-                free_new_headers(headers, i);
-                return;
-            }
+            headers[i] = c16_header_new_with_data(image->width, height, offsets);
         }
-        c16_sprite_set_headers(self, headers);
-        if (c16_ERR != C16_ERR_NONE) {
-            free_new_headers(headers, count);
-            return;
-        }
+        self->headers = headers;
     }
 
-    C16FileType type = c16_sprite_get_type(self);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
+    const C16FileType type = self->type;
     c16_return_if_fail(type != C16_FILE_INVALID, C16_ERR_GENERAL);
-
-    if (type == C16_FILE_S16 || type == C16_FILE_BLK) {
-        /* BLK too: its offsets count from the byte after the flags word. */
-        uint32_t pos = C16_PREAMBLE_SIZE + (uint32_t)C16_HEADER_SIZE * count;
-        for (uint16_t i = 0; i < count; i++) {
-            C16Header *header = c16_sprite_get_header_nth(self, i);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            c16_header_set_offset_nth(header, 0, pos);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            C16Image *image = c16_sprite_get_image_nth(self, i);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            uint16_t width = c16_image_get_width(image);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            uint16_t height = c16_image_get_height(image);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            pos += C16_FIELD_WORD * (uint32_t)width * height;
-        }
-    } else {
-        uint32_t pos = C16_PREAMBLE_SIZE;
-        for (uint16_t i = 0; i < count; i++) {
-            uint16_t height = c16_image_get_height(images[i]);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            pos += C16_FIELD_OFFSET + C16_FIELD_OFFSET * (uint32_t)height;
-        }
-        for (uint16_t i = 0; i < count; i++) {
-            C16Header *header = c16_sprite_get_header_nth(self, i);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            C16Image *image = c16_sprite_get_image_nth(self, i);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            c16_header_set_offset_nth(header, 0, pos);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            pos = c16_offsets_of_image(header, image, pos);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-        }
-    }
+    /* Any kind but S16 and BLK is laid out as runs. */
+    const bool runs = type != C16_FILE_S16 && type != C16_FILE_BLK;
+    if (!walk_offsets(self, runs, true, __func__))
+        return;
     c16_ERR = C16_ERR_NONE;
 }
 
 static int put16(FILE *fp, uint16_t value)
 {
     uint8_t field[2];
-    c16_le16_put(field, value);
+    le16_put(field, value);
     return (int)fwrite(field, sizeof field, 1, fp);
 }
 
 static int put32(FILE *fp, uint32_t value)
 {
     uint8_t field[4];
-    c16_le32_put(field, value);
+    le32_put(field, value);
     return (int)fwrite(field, sizeof field, 1, fp);
 }
 
@@ -192,7 +175,7 @@ static int put_words(FILE *fp, const uint16_t *words, size_t n)
     while (done < n) {
         size_t part = n - done < sizeof buf / 2 ? n - done : sizeof buf / 2;
         for (size_t i = 0; i < part; i++)
-            c16_le16_put(buf + 2 * i, words[done + i]);
+            le16_put(buf + 2 * i, words[done + i]);
         size_t w = fwrite(buf, 2, part, fp);
         done += w;
         if (w < part)
@@ -217,52 +200,49 @@ static int put_offsets(FILE *fp, const uint32_t *offsets, size_t n)
 }
 
 /* Writes the lines of one C16 image, without the image's control word.
- * Runs longer than a tag can hold go out as several runs of the same kind. */
-static void c16_sprite_write_image_to_file(C16Image *image, FILE *fp)
+ * Runs longer than a tag can hold go out as several runs of the same kind.
+ * False, with c16_ERR set, when a write fails or a run is missing.  Keeps
+ * the c16_ prefix its check lines have always shown (see check.h). */
+static bool c16_sprite_write_image_to_file(const C16Image *image, FILE *fp)
 {
-    uint16_t h = c16_image_get_height(image);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
-    uint16_t w = c16_image_get_width(image);
-    if (c16_ERR != C16_ERR_NONE)
-        return;
+    const uint16_t h = image->height;
+    const uint16_t w = image->width;
     c16_assert(h > 0);
     c16_assert(w > 0);
 
     for (uint16_t i = 0; i < h; i++) {
-        uint16_t count = c16_image_get_run_num_nth(image, i);
-        if (c16_ERR != C16_ERR_NONE)
-            return;
-        C16Run **runs = c16_image_get_line_nth_runs(image, i);
-        if (c16_ERR != C16_ERR_NONE)
-            return;
+        const uint16_t count = image->run_nums[i];
+        C16Run *const *line = image->runs[i];
         for (uint16_t j = 0; j < count; j++) {
-            uint16_t type = c16_run_get_type(runs[j]);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            uint16_t len = c16_run_get_length(runs[j]);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
-            const uint16_t *pixels = c16_run_get_pixels(runs[j]);
-            if (c16_ERR != C16_ERR_NONE)
-                return;
+            const C16Run *run = line != NULL ? line[j] : NULL;
+            if (run == NULL) {
+                /* Refused by the getter that read its kind, a call made for
+                 * the line and the code. */
+                (void)c16_run_get_type(NULL);
+                return false;
+            }
+            const uint16_t type = run->type;
+            const uint16_t len = run->length;
+            const uint16_t *pixels = run->pixels;
             uint16_t done = 0;
             do {
                 uint16_t piece = (uint16_t)(len - done > C16_RUN_MAX ? C16_RUN_MAX : len - done);
                 int n = put16(fp, (uint16_t)((piece << 1) | type));
-                c16_return_if_fail(n == 1, C16_ERR_GENERAL);
+                c16_return_val_if_fail(n == 1, C16_ERR_GENERAL, false);
                 if (type == C16_RUN_COLOUR) {
                     n = put_words(fp, pixels + done, piece);
+                    /* A kept text, from when a run went out in one piece. */
                     c16_return_val_if_fail_text(n == piece, "n == c16_run_get_length(runs[j])",
-                                            C16_ERR_GENERAL, );
+                                                C16_ERR_GENERAL, false);
                 }
                 done = (uint16_t)(done + piece);
             } while (done < len);
         }
         int n = put16(fp, 0);
-        c16_return_if_fail(n == 1, C16_ERR_GENERAL);
+        c16_return_val_if_fail(n == 1, C16_ERR_GENERAL, false);
     }
     c16_ERR = C16_ERR_NONE;
+    return true;
 }
 
 int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
@@ -276,92 +256,92 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
     c16_return_val_if_fail(fname != NULL, C16_ERR_GENERAL, 0);
 
-    uint32_t flags = c16_sprite_get_flags(self);
-    C16FileType type = c16_sprite_get_type(self);
-    uint16_t blk_width = c16_sprite_get_blk_width(self);
-    uint16_t blk_height = c16_sprite_get_blk_height(self);
-    uint16_t count = c16_sprite_get_count(self);
-    C16Header **headers = c16_sprite_get_headers(self);
-    C16Image **images = c16_sprite_get_images(self);
+    const C16FileType type = self->type;
+    const uint16_t count = self->count;
+    C16Header *const *headers = self->headers;
+    C16Image *const *images = self->images;
 
     /* Refuse, before a byte is written, what the format cannot hold: a file
-     * that says one thing in its headers and another in its data. */
+     * that says one thing in its headers and another in its data.  The texts
+     * that name getters are kept from when the checks went through them. */
     if (count > 0) {
         c16_return_val_if_fail(headers != NULL, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail(images != NULL, C16_ERR_GENERAL, 0);
     }
     for (uint16_t i = 0; i < count; i++) {
-        C16Image *image = images[i];
-        C16Header *header = headers[i];
+        const C16Image *image = images[i];
+        const C16Header *header = headers[i];
         c16_return_val_if_fail(image != NULL, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail(header != NULL, C16_ERR_GENERAL, 0);
-        uint16_t width = c16_image_get_width(image);
-        uint16_t height = c16_image_get_height(image);
+        const uint16_t width = image->width;
+        const uint16_t height = image->height;
         c16_return_val_if_fail(width > 0, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail(height > 0, C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail(c16_image_get_run_nums(image) != NULL, C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail(c16_image_get_lines_as_runs(image) != NULL, C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail(c16_header_get_width(header) == width, C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail(c16_header_get_height(header) == height, C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail(c16_header_get_offsets(header) != NULL, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail_text(image->run_nums != NULL, "c16_image_get_run_nums(image) != NULL",
+                                    C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail_text(image->runs != NULL,
+                                    "c16_image_get_lines_as_runs(image) != NULL",
+                                    C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail_text(header->width == width, "c16_header_get_width(header) == width",
+                                    C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail_text(header->height == height,
+                                    "c16_header_get_height(header) == height", C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail_text(header->offsets != NULL,
+                                    "c16_header_get_offsets(header) != NULL", C16_ERR_GENERAL, 0);
     }
+    /* The offsets go out as the headers hold them, so the sprite itself must
+     * fit: headers whose computation was refused for a sprite past 4 GiB
+     * would carry offsets of another file. */
+    if (!walk_offsets(self, type == C16_FILE_C16, false, __func__))
+        return 0;
 
     out = c16_output_open(fname);
     if (out != NULL)
         fp = c16_output_get_stream(out);
     c16_goto_if_fail(fp != NULL, C16_ERR_GENERAL, fail);
 
-    n = put32(fp, flags);
+    n = put32(fp, self->flags);
     c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
     if (type == C16_FILE_BLK) {
-        n = put16(fp, blk_width);
+        n = put16(fp, self->blk_width);
         c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
-        n = put16(fp, blk_height);
+        n = put16(fp, self->blk_height);
         c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
     }
     n = put16(fp, count);
     c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
 
     for (uint16_t i = 0; i < count; i++) {
-        C16Header *header = c16_sprite_get_header_nth(self, i);
-        if (c16_ERR != C16_ERR_NONE)
-            goto fail;
-        uint32_t offset = c16_header_get_offset_nth(header, 0);
-        if (c16_ERR != C16_ERR_NONE)
-            goto fail;
-        uint16_t w = c16_header_get_width(header);
-        uint16_t h = c16_header_get_height(header);
-        n = put32(fp, offset);
+        const C16Header *header = headers[i];
+        const uint16_t h = header->height;
+        n = put32(fp, header->offsets[0]);
         c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
-        n = put16(fp, w);
+        n = put16(fp, header->width);
         c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
         n = put16(fp, h);
         c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
         if (type == C16_FILE_C16) {
-            n = put_offsets(fp, c16_header_get_offsets(header) + 1, (size_t)h - 1);
+            n = put_offsets(fp, header->offsets + 1, (size_t)h - 1);
             c16_goto_if_fail(n == h-1, C16_ERR_GENERAL, fail);
         }
     }
 
     for (uint16_t i = 0; i < count; i++) {
-        C16Image *image = c16_sprite_get_image_nth(self, i);
-        if (c16_ERR != C16_ERR_NONE)
-            goto fail;
+        C16Image *image = images[i];
         if (type == C16_FILE_C16) {
-            c16_sprite_write_image_to_file(image, fp);
-            if (c16_ERR != C16_ERR_NONE)
+            if (!c16_sprite_write_image_to_file(image, fp))
                 goto fail;
             n = put16(fp, 0);
             c16_goto_if_fail(n == 1, C16_ERR_GENERAL, fail);
         } else {
             /* The checks above made sure the image holds its lines, and
              * that it is at least 1 x 1. */
-            uint16_t w = c16_image_get_width(image);
-            uint16_t h = c16_image_get_height(image);
+            const uint16_t w = image->width;
+            const uint16_t h = image->height;
             uint16_t *row = (uint16_t *)malloc(w * sizeof *row);
             c16_assert(row != NULL);
             for (uint16_t r = 0; r < h; r++) {
-                c16_image_fill_pixels(image, r, row);
+                image_fill_pixels(image, r, row);
                 n = put_words(fp, row, w);
                 if (n != w)
                     break;
@@ -371,6 +351,8 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
         }
     }
 
+    /* Kept texts, from when the save closed and renamed its file itself: the
+     * output does both now. */
     closed = c16_output_close(out);
     fp = NULL;
     c16_goto_if_fail_text(closed == 0, "fclose(fp) == 0", C16_ERR_GENERAL, fail);

@@ -40,6 +40,10 @@ e2e_session() {
     done
     args+=(-b "(begin $scheme)")
   done
+  # A test may change its copy of the profile first.
+  if declare -F e2e_prepare_profile >/dev/null; then
+    e2e_prepare_profile "$E2E_DIR/profile"
+  fi
   (cd "$E2E_DIR" && GIMP2_DIRECTORY="$E2E_DIR/profile" \
     "$GIMP_CONSOLE" -i -n -f -d "${args[@]}" -b '(gimp-quit 0)' ${E2E_OPEN[@]+"${E2E_OPEN[@]}"} \
     </dev/null >"$E2E_LOG" 2>&1)

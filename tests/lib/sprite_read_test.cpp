@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -239,76 +242,129 @@ static void expect_refused(const Bytes &bytes, C16FileType type, const std::stri
     c16_sprite_free(r.sprite);
 }
 
-struct Field {
-    size_t begin, end; /* the field's bytes */
+/* A readable name as a test name: every run of other characters becomes
+ * one '_'. */
+static std::string identifier(const std::string &name)
+{
+    std::string out;
+    for (char c : name) {
+        if (isalnum((unsigned char)c))
+            out += c;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
+    return out;
+}
+
+/* A file cut short at byte at: one of the small whole files, named by its
+ * kind, and the check that meets the missing bytes. */
+struct Cut {
+    const char *kind; /* "C16", "S16", "BLK" */
+    C16FileType type;
+    size_t at;
     const char *func;
     const char *cond;
 };
 
-static void expect_every_cut_refused(const Bytes &file, C16FileType type,
-                                     const std::vector<Field> &fields)
+static void PrintTo(const Cut &c, std::ostream *os)
 {
-    for (const Field &f : fields) {
-        for (size_t cut = f.begin; cut < f.end; cut++) {
-            SCOPED_TRACE("cut at byte " + std::to_string(cut));
-            Bytes part(file.begin(), file.begin() + (long)cut);
-            expect_refused(part, type, read_line(f.func, f.cond) + kCouldNotRead);
-        }
-    }
+    *os << c.kind << " cut at byte " << c.at;
 }
 
-TEST(SpriteReadRefusal, C16CutShortInEveryField)
+static Bytes whole_file(C16FileType type)
+{
+    if (type == C16_FILE_C16)
+        return c16_example(0x1234, 0xABCD);
+    return type == C16_FILE_S16 ? s16_example() : blk_example();
+}
+
+/* Every byte of every field of the C16 and S16 files, and the first and last
+ * bytes of the BLK file's fields and rows. */
+static std::vector<Cut> cuts()
 {
     const char *pre = "c16_sprite_read_preamble_from_file";
     const char *hdr = "c16_sprite_read_headers_from_file";
     const char *line = "c16_sprite_read_image_line_from_file";
     const char *img = "c16_sprite_read_images_from_file";
-    expect_every_cut_refused(c16_example(0x1234, 0xABCD), C16_FILE_C16,
-                             {
-                                 {0, 4, pre, "n == 1"},        /* flags */
-                                 {4, 6, pre, "n == 1"},        /* count */
-                                 {6, 10, hdr, "n == 1"},       /* data offset */
-                                 {10, 12, hdr, "n == 1"},      /* width */
-                                 {12, 14, hdr, "n == 1"},      /* height */
-                                 {14, 18, hdr, "n == height - 1"},
-                                 {18, 20, line, "n == 1"},     /* transparent tag */
-                                 {20, 22, line, "n == 1"},     /* colour tag */
-                                 {22, 26, line, "n == len"},   /* p, q */
-                                 {26, 28, line, "n > 0"},      /* end of line 0 */
-                                 {28, 30, line, "n == 1"},
-                                 {30, 32, line, "n > 0"},      /* end of line 1 */
-                                 {32, 34, img, "n == 1"},      /* end of image */
-                             });
-}
-
-TEST(SpriteReadRefusal, S16AndBlkCutShort)
-{
-    const char *pre = "c16_sprite_read_preamble_from_file";
-    const char *hdr = "c16_sprite_read_headers_from_file";
-    const char *line = "c16_sprite_read_image_line_from_file";
-    expect_every_cut_refused(s16_example(), C16_FILE_S16,
-                             {{0, 6, pre, "n == 1"}, {6, 14, hdr, "n == 1"},
-                              {14, 18, line, "n == width"}});
-
-    Bytes blk = blk_example();
-    static const struct {
-        size_t cut;
+    struct Field {
+        size_t begin, end; /* the field's bytes */
         const char *func;
         const char *cond;
-    } cuts[] = {
-        {0, pre, "n == 1"},      {5, pre, "n == 1"},      {7, pre, "n == 1"},
-        {9, pre, "n == 1"},      {10, hdr, "n == 1"},     {25, hdr, "n == 1"},
-        {26, line, "n == width"}, {283, line, "n == width"}, {32793, line, "n == width"},
-        {32794, line, "n == width"}, {65561, line, "n == width"},
     };
-    for (const auto &c : cuts) {
-        SCOPED_TRACE("BLK cut at byte " + std::to_string(c.cut));
-        expect_refused(Bytes(blk.begin(), blk.begin() + (long)c.cut), C16_FILE_BLK,
-                       read_line(c.func, c.cond) + kCouldNotRead);
-    }
+    static const Field c16_fields[] = {
+        {0, 4, pre, "n == 1"},        /* flags */
+        {4, 6, pre, "n == 1"},        /* count */
+        {6, 10, hdr, "n == 1"},       /* data offset */
+        {10, 12, hdr, "n == 1"},      /* width */
+        {12, 14, hdr, "n == 1"},      /* height */
+        {14, 18, hdr, "n == height - 1"},
+        {18, 20, line, "n == 1"},     /* transparent tag */
+        {20, 22, line, "n == 1"},     /* colour tag */
+        {22, 26, line, "n == len"},   /* p, q */
+        {26, 28, line, "n > 0"},      /* end of line 0 */
+        {28, 30, line, "n == 1"},
+        {30, 32, line, "n > 0"},      /* end of line 1 */
+        {32, 34, img, "n == 1"},      /* end of image */
+    };
+    static const Field s16_fields[] = {
+        {0, 6, pre, "n == 1"}, {6, 14, hdr, "n == 1"}, {14, 18, line, "n == width"}};
+    std::vector<Cut> out;
+    for (const Field &f : c16_fields)
+        for (size_t at = f.begin; at < f.end; at++)
+            out.push_back({"C16", C16_FILE_C16, at, f.func, f.cond});
+    for (const Field &f : s16_fields)
+        for (size_t at = f.begin; at < f.end; at++)
+            out.push_back({"S16", C16_FILE_S16, at, f.func, f.cond});
+    static const Cut blk[] = {
+        {"BLK", C16_FILE_BLK, 0, pre, "n == 1"},
+        {"BLK", C16_FILE_BLK, 5, pre, "n == 1"},
+        {"BLK", C16_FILE_BLK, 7, pre, "n == 1"},
+        {"BLK", C16_FILE_BLK, 9, pre, "n == 1"},
+        {"BLK", C16_FILE_BLK, 10, hdr, "n == 1"},
+        {"BLK", C16_FILE_BLK, 25, hdr, "n == 1"},
+        {"BLK", C16_FILE_BLK, 26, line, "n == width"},
+        {"BLK", C16_FILE_BLK, 283, line, "n == width"},
+        {"BLK", C16_FILE_BLK, 32793, line, "n == width"},
+        {"BLK", C16_FILE_BLK, 32794, line, "n == width"},
+        {"BLK", C16_FILE_BLK, 65561, line, "n == width"},
+    };
+    out.insert(out.end(), std::begin(blk), std::end(blk));
+    return out;
 }
 
-TEST(SpriteReadRefusal, DamagedContent)
+class SpriteReadCut : public ::testing::TestWithParam<Cut> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryField, SpriteReadCut, ::testing::ValuesIn(cuts()),
+                         [](const ::testing::TestParamInfo<Cut> &p) {
+                             return std::string(p.param.kind) + "_at_byte_" +
+                                    std::to_string(p.param.at);
+                         });
+
+TEST_P(SpriteReadCut, IsAShortRead)
+{
+    const Cut &c = GetParam();
+    Bytes file = whole_file(c.type);
+    ASSERT_LT(c.at, file.size());
+    Bytes part(file.begin(), file.begin() + (long)c.at);
+    expect_refused(part, c.type, read_line(c.func, c.cond) + kCouldNotRead);
+}
+
+/* A damaged file and exactly the lines its refusal writes. */
+struct Damaged {
+    const char *name;
+    Bytes file;
+    C16FileType type;
+    std::string lines;
+};
+
+static void PrintTo(const Damaged &d, std::ostream *os)
+{
+    *os << d.name;
+}
+
+static std::vector<Damaged> damaged_files()
 {
     const char *pre = "c16_sprite_read_preamble_from_file";
     const char *hdr = "c16_sprite_read_headers_from_file";
@@ -326,13 +382,7 @@ TEST(SpriteReadRefusal, DamagedContent)
         return LeBytes().u32(3).u16(1).u32(14).u16(width).u16(1).words(words).bytes;
     };
 
-    static const std::string none;
-    const struct {
-        const char *name;
-        Bytes file;
-        C16FileType type;
-        std::string lines;
-    } cases[] = {
+    return {
         {"C16 count 0", with_word(c16, 4, 0), C16_FILE_C16, read_line(pre, "count > 0") + bad},
         {"C16 width 0", with_word(c16, 10, 0), C16_FILE_C16, read_line(hdr, "width > 0") + bad},
         {"C16 height 0", with_word(c16, 12, 0), C16_FILE_C16,
@@ -381,10 +431,19 @@ TEST(SpriteReadRefusal, DamagedContent)
         {"kind unknown", s16_example(), 9, bad},
         {"empty file", Bytes(), C16_FILE_C16, read_line(pre, "n == 1") + kCouldNotRead},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        expect_refused(c.file, c.type, c.lines);
-    }
+}
+
+class SpriteReadDamaged : public ::testing::TestWithParam<Damaged> {};
+
+INSTANTIATE_TEST_SUITE_P(Content, SpriteReadDamaged, ::testing::ValuesIn(damaged_files()),
+                         [](const ::testing::TestParamInfo<Damaged> &p) {
+                             return identifier(p.param.name);
+                         });
+
+TEST_P(SpriteReadDamaged, IsRefused)
+{
+    const Damaged &d = GetParam();
+    expect_refused(d.file, d.type, d.lines);
 }
 
 TEST(SpriteRead, TrailingBytesChangeNothing)
@@ -519,14 +578,6 @@ TEST(SpriteReadRefusal, EveryDamagedByte)
         }
     }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define C16_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define C16_UNDER_ASAN 1
-#endif
-#endif
 
 /* The claims are refused before the reader allocates for them.  The child
  * process gets an address space 64 MiB larger than it has: allocating for

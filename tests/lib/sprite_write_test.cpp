@@ -631,3 +631,117 @@ TEST(SpriteWrite, LongestFileNameStillSaves)
     EXPECT_EQ(dir.entries().size(), 1u);
     c16_sprite_free(sprite);
 }
+
+/* A width x height image whose lines all share one line array of one run:
+ * a colour run of width words, or a transparent run.  The runs of a frame of
+ * gigabytes at the cost of one line; released with free_shared_lines. */
+static C16Image *shared_lines_image(uint16_t width, uint16_t height, bool colour)
+{
+    uint16_t *words = NULL;
+    if (colour) {
+        words = (uint16_t *)malloc((size_t)width * sizeof *words);
+        for (unsigned x = 0; x < width; x++)
+            words[x] = (uint16_t)(x | 1);
+    }
+    C16Run **line = (C16Run **)malloc(sizeof *line);
+    line[0] = c16_run_new_with_data(colour ? C16_RUN_COLOUR : C16_RUN_TRANSPARENT, width, words);
+    uint16_t *nums = (uint16_t *)malloc((size_t)height * sizeof *nums);
+    C16Run ***lines = (C16Run ***)malloc((size_t)height * sizeof *lines);
+    for (unsigned y = 0; y < height; y++) {
+        nums[y] = 1;
+        lines[y] = line;
+    }
+    return c16_image_new_with_runs(width, height, nums, lines);
+}
+
+static void free_shared_lines(C16Image *image)
+{
+    c16_run_free(image->runs[0][0]);
+    free(image->runs[0]);
+    free(image->runs);
+    free(image->run_nums);
+    c16_image_free_wo_data(image);
+}
+
+/* Offsets are 32-bit fields: a sprite whose images (or, in C16, lines)
+ * would start past 4 GiB is refused before anything is written, and the
+ * largest one that fits is accepted.  Every position counted here is even,
+ * so the last offset of the largest fitting sprite is C16_MAX_OFFSET - 1. */
+struct Offsets4GiB {
+    const char *name;
+    C16FileType type;
+    std::vector<std::pair<uint16_t, uint16_t>> frames; /* width, height */
+    bool fits;
+};
+
+static const Offsets4GiB kOffsets4GiB[] = {
+    /* 14 + 2 * 65535 * 32769 bytes: frame 1 would start at 4295032852. */
+    {"S16FrameOfMoreThan4GiB", C16_FILE_S16, {{65535, 32769}, {1, 1}}, false},
+    /* 30 + 2 * 65535 * 32768 + 2 * 32752 = 4294967294 */
+    {"S16LargestThatFits", C16_FILE_S16, {{65535, 32768}, {32752, 1}, {1, 1}}, true},
+    {"S16TwoBytesTooMany", C16_FILE_S16, {{65535, 32768}, {32753, 1}, {1, 1}}, false},
+    /* The same offsets in BLK, which count from byte 4. */
+    {"BlkLargestThatFits", C16_FILE_BLK, {{65535, 32768}, {32752, 1}, {1, 1}}, true},
+    {"BlkTwoBytesTooMany", C16_FILE_BLK, {{65535, 32768}, {32753, 1}, {1, 1}}, false},
+    /* Lines of 3 tags, 65535 words and an end word, 131078 bytes each:
+     * line 32766 would start past 4 GiB. */
+    {"C16LineOffsetPast4GiB", C16_FILE_C16, {{65535, 32769}}, false},
+    /* 26 + 4 * 65529 + 4 + 65529 * 65540 + 2 + 65544 + 2 = 4294967294 */
+    {"C16LargestThatFits", C16_FILE_C16, {{32767, 65529}, {32770, 1}, {1, 1}}, true},
+    {"C16TwoBytesTooMany", C16_FILE_C16, {{32767, 65529}, {32771, 1}, {1, 1}}, false},
+};
+
+static void PrintTo(const Offsets4GiB &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SpriteWriteOffsets : public ::testing::TestWithParam<Offsets4GiB> {};
+
+INSTANTIATE_TEST_SUITE_P(Beyond4GiB, SpriteWriteOffsets, ::testing::ValuesIn(kOffsets4GiB),
+                         [](const ::testing::TestParamInfo<Offsets4GiB> &p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST_P(SpriteWriteOffsets, RefusedBeforeWritingUnlessTheyFit)
+{
+    const Offsets4GiB &c = GetParam();
+    std::vector<C16Image *> frames;
+    for (auto [w, h] : c.frames)
+        frames.push_back(shared_lines_image(w, h, c.type == C16_FILE_C16));
+    const uint32_t flags = c.type == C16_FILE_C16 ? C16_FLAGS_C16 : C16_FLAGS_S16;
+    C16Sprite *sprite = sprite_of(flags, c.type, (uint16_t)frames.size(), 1, frames);
+
+    int32_t code = -1;
+    std::string log = stderr_of([&] {
+        c16_sprite_compute_headers(sprite);
+        code = c16_ERR;
+    });
+    if (c.fits) {
+        EXPECT_EQ(code, C16_ERR_NONE);
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(offsets_of(sprite, (uint16_t)(frames.size() - 1))[0], C16_MAX_OFFSET - 1);
+    } else {
+        EXPECT_EQ(log, write_line("pos <= C16_MAX_OFFSET", "c16_sprite_compute_headers"));
+        /* Stop here rather than let a writer without the check put 4 GiB on
+         * the disk. */
+        ASSERT_EQ(code, C16_ERR_RANGE);
+
+        /* The headers compute_headers made are there, and the save still
+         * refuses: nothing is written, the old file stays. */
+        ScratchDir dir;
+        std::string path = dir.file("old.spr");
+        write_bytes(path, {'o', 'l', 'd'});
+        Saved s = save(sprite, path);
+        EXPECT_EQ(s.result, 0);
+        EXPECT_EQ(s.code, C16_ERR_RANGE);
+        EXPECT_EQ(s.log, write_line("pos <= C16_MAX_OFFSET"));
+        EXPECT_EQ(read_bytes(path), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.spr"});
+    }
+    for (uint16_t i = 0; i < frames.size(); i++) {
+        free_shared_lines(frames[i]);
+        sprite->images[i] = NULL;
+    }
+    c16_sprite_free(sprite);
+}

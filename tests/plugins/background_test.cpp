@@ -84,6 +84,33 @@ TEST_F(BackgroundTest, DrawableIsCutIntoTilesColumnByColumnAndPaddedBlack)
     EXPECT_EQ(gimp().tile_cache, std::vector<gulong>{2 * (300 / 64 + 1)});
 }
 
+/* A channel chosen as the drawable (a selection mask, a layer mask) is
+ * saved as the grey picture it is, without an export step. */
+TEST_F(BackgroundTest, AChannelIsSavedAsAGreyBackground)
+{
+    gint32 image = fake::new_image(130, 2);
+    fake::add_layer(image, 130, 2, GIMP_RGB_IMAGE);
+    std::vector<uint8_t> grey(130 * 2);
+    for (size_t i = 0; i < grey.size(); i++)
+        grey[i] = (uint8_t)(i % 256);
+    gint32 channel = fake::add_channel(image, 130, 2, grey);
+    std::string file = path("mask.blk");
+    Reply r = save(image, channel, file);
+    ASSERT_EQ(r.status, GIMP_PDB_SUCCESS) << r.message;
+    EXPECT_TRUE(gimp().exports.empty());
+    std::vector<Frame> tiles = read_frames(file, C16_FILE_BLK);
+    ASSERT_EQ(tiles.size(), 2u);
+    for (int y = 0; y < 128; y++)
+        for (int x = 0; x < 256; x++) {
+            uint16_t want = 0;
+            if (x < 130 && y < 2) {
+                int v = grey[(size_t)y * 130 + x];
+                want = rgb565(v, v, v);
+            }
+            ASSERT_EQ(tiles[x / 128].words[(size_t)y * 128 + x % 128], want) << x << "," << y;
+        }
+}
+
 TEST_F(BackgroundTest, GridsAtTheTileEdge)
 {
     struct Case {

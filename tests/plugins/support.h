@@ -41,10 +41,10 @@ void write_sprite(const std::string &path, C16FileType kind, const std::vector<F
  * asked to). */
 void write_background(const std::string &path, int across, int down,
                       const std::vector<Frame> &tiles);
-/* Frames as the library reads them back; empty when it refuses the file. */
 /* A one-frame file whose flags word says 5-5-5 words, written as the words are. */
 void write_555(const std::string &file, C16FileType kind, uint32_t flags, const Frame &f,
                uint16_t across = 0, uint16_t down = 0);
+/* Frames as the library reads them back; empty when it refuses the file. */
 std::vector<Frame> read_frames(const std::string &path, C16FileType kind);
 std::vector<uint8_t> file_bytes(const std::string &path);
 bool file_exists(const std::string &path);

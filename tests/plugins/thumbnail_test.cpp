@@ -204,3 +204,27 @@ TEST_F(ThumbnailTest, FiveFiveFiveFilesShowTheirTrueColours)
     EXPECT_EQ(pixel(gimp().images.at(r.image).layers[0], 10, 10),
               (std::vector<uint8_t>{0, 248, 0}));
 }
+
+/* A frame larger than the size asked for comes scaled down to it, as the
+ * background does, never at its full size. */
+TEST_F(ThumbnailTest, ALargeFrameIsScaledToTheSizeAsked)
+{
+    std::string file = path("big.c16");
+    Frame big{512, 256, std::vector<uint16_t>(512 * 256, 0)};
+    for (int y = 0; y < 128; y++)
+        for (int x = 0; x < 256; x++)
+            big.words[(size_t)y * 512 + x] = rgb565(248, 0, 0);
+    write_sprite(file, C16_FILE_C16, {big});
+    ThumbReply r = thumb(c16_format, file, 64);
+    ASSERT_EQ(r.status, GIMP_PDB_SUCCESS) << r.message;
+    EXPECT_EQ(r.width, 512);
+    EXPECT_EQ(r.height, 256);
+    const fake::Image &image = gimp().images.at(r.image);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 32);
+    gint32 layer = image.layers.at(0);
+    EXPECT_EQ(pixel(layer, 0, 0), (std::vector<uint8_t>{248, 0, 0, 255}));
+    EXPECT_EQ(pixel(layer, 31, 15), (std::vector<uint8_t>{248, 0, 0, 255}));
+    EXPECT_EQ(pixel(layer, 32, 15), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(layer, 0, 16), (std::vector<uint8_t>{0, 0, 0, 0}));
+}

@@ -46,9 +46,14 @@ C16Image *image_from_words(uint16_t width, uint16_t height, const std::vector<ui
 /* The image's pixel words row by row, through the library's pixel rows. */
 std::vector<uint16_t> words_of(C16Image *image);
 
-/* The worked examples: the 34-byte C16 file (one 3 x 2 frame, p and q the
- * two coloured pixels of line 0), the 18-byte S16 file and the 65562-byte BLK
- * file of two tiles, whose pixel (x, y) of tile t is blk_word(t, x, y). */
+/* Small whole files, one of each kind:
+ * c16_example: 34 bytes, one 3 x 2 frame; line 0 is a transparent pixel and
+ *   the colour pixels p and q, line 1 three transparent pixels.
+ * s16_example: 18 bytes, one 2 x 1 frame of a red pixel (0xF800) and a
+ *   transparent one.
+ * blk_example: 65562 bytes, a background of 2 x 1 tiles whose pixel (x, y)
+ *   of tile t is blk_word(t, x, y): transparent every 16 columns from
+ *   column 5, elsewhere a word that tells tile, column and row apart. */
 Bytes c16_example(uint16_t p, uint16_t q);
 Bytes s16_example();
 uint16_t blk_word(unsigned tile, unsigned x, unsigned y);

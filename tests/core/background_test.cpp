@@ -1,0 +1,178 @@
+/* Backgrounds: a picture cut into tiles band by band, padded with black,
+ * column by column; and a background's bands back as RGB rows. */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "general.h"
+#include "spritecore/background.h"
+#include "spritecore/reading.h"
+#include "support/sprite_files.h"
+
+namespace {
+
+/* A distinct colour for every pixel, whose 5-6-5 word is never 0. */
+void colour_at(uint32_t x, uint32_t y, uint8_t *rgb)
+{
+    rgb[0] = (uint8_t)(8 + (x * 8) % 248);
+    rgb[1] = (uint8_t)((y * 4) % 256);
+    rgb[2] = (uint8_t)((x + y) * 8 % 256);
+}
+
+uint16_t word_of(const uint8_t *rgb)
+{
+    return (uint16_t)((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
+}
+
+/* Cuts a width x height picture fed in bands as the savers do; channels 1
+ * repeats the red value as grey. */
+C16Sprite *cut_picture(uint32_t width, uint32_t height, unsigned channels, std::string *reason)
+{
+    BackgroundCut *cut = background_cut_new(width, height, "picture", reason);
+    if (cut == nullptr)
+        return nullptr;
+    std::vector<std::vector<uint8_t>> rows(128, std::vector<uint8_t>(width * channels));
+    for (uint32_t top = 0; top < height; top += 128) {
+        std::vector<const uint8_t *> band;
+        for (uint32_t k = 0; k < 128 && top + k < height; k++) {
+            for (uint32_t x = 0; x < width; x++) {
+                uint8_t rgb[3];
+                colour_at(x, top + k, rgb);
+                for (unsigned c = 0; c < channels; c++)
+                    rows[k][x * channels + c] = rgb[channels == 1 ? 0 : c];
+            }
+            band.push_back(rows[k].data());
+        }
+        if (!background_cut_add_band(cut, band.data(), channels, reason)) {
+            background_cut_free(cut);
+            return nullptr;
+        }
+    }
+    return background_cut_finish(cut, reason);
+}
+
+TEST(BackgroundCut, TilesGoColumnByColumnPaddedWithBlack)
+{
+    static const struct {
+        uint32_t width, height;
+        unsigned channels;
+    } cases[] = {{130, 129, 3}, {128, 128, 3}, {1, 300, 3}, {257, 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "/" +
+                     std::to_string(c.channels));
+        std::string reason;
+        C16Sprite *s = cut_picture(c.width, c.height, c.channels, &reason);
+        ASSERT_NE(s, nullptr) << reason;
+        uint32_t across = (c.width + 127) / 128, down = (c.height + 127) / 128;
+        EXPECT_EQ(s->type, (C16FileType)C16_FILE_BLK);
+        EXPECT_EQ(s->flags, 1u);
+        EXPECT_EQ(s->blk_width, across);
+        EXPECT_EQ(s->blk_height, down);
+        ASSERT_EQ(s->count, across * down);
+        for (uint32_t bx = 0; bx < across; bx++) {
+            for (uint32_t by = 0; by < down; by++) {
+                std::vector<uint16_t> words = words_of(s->images[bx * down + by]);
+                ASSERT_EQ(words.size(), 128u * 128u);
+                for (uint32_t k = 0; k < 128; k++) {
+                    for (uint32_t p = 0; p < 128; p++) {
+                        uint32_t x = bx * 128 + p, y = by * 128 + k;
+                        uint8_t rgb[3] = {0, 0, 0};
+                        if (x < c.width && y < c.height) {
+                            colour_at(x, y, rgb);
+                            if (c.channels == 1)
+                                rgb[1] = rgb[2] = rgb[0];
+                        }
+                        ASSERT_EQ(words[k * 128 + p], word_of(rgb)) << x << "," << y;
+                    }
+                }
+            }
+        }
+        c16_sprite_free(s);
+    }
+}
+
+TEST(BackgroundCut, SizesTheFormatCannotHoldAreRefusedFirst)
+{
+    static const struct {
+        uint32_t width, height;
+        const char *reason;
+    } cases[] = {
+        {0, 5, "A drawable of 0 x 5 pixels holds nothing to save as a background"},
+        {32768, 32768,
+         "A drawable of 32768 x 32768 pixels needs 256 x 256 tiles; a background holds at most "
+         "65535"},
+        {65536u * 128, 1,
+         "A drawable of 8388608 x 1 pixels needs 65536 x 1 tiles; a background holds at most "
+         "65535"},
+    };
+    for (const auto &c : cases) {
+        std::string reason;
+        EXPECT_EQ(background_cut_new(c.width, c.height, "drawable", &reason), nullptr);
+        EXPECT_EQ(reason, c.reason);
+    }
+    std::string reason;
+    /* 255 x 257 tiles: the most a background holds. */
+    BackgroundCut *cut = background_cut_new(255 * 128, 257 * 128, "drawable", &reason);
+    EXPECT_NE(cut, nullptr) << reason;
+    background_cut_free(cut);
+}
+
+TEST(BackgroundCut, BandsMustMatchTheSize)
+{
+    std::string reason;
+    BackgroundCut *cut = background_cut_new(10, 10, "picture", &reason);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(background_cut_finish(cut, &reason), nullptr);
+    EXPECT_EQ(reason, "The picture ended before its last row");
+
+    cut = background_cut_new(1, 1, "picture", &reason);
+    uint8_t px[4] = {1, 2, 3, 4};
+    const uint8_t *rows[] = {px};
+    EXPECT_FALSE(background_cut_add_band(cut, rows, 4, &reason));
+    EXPECT_EQ(reason, "Only RGB and grey pixels can be saved as a background, not pixels of 4 "
+                      "bytes");
+    EXPECT_TRUE(background_cut_add_band(cut, rows, 3, &reason));
+    EXPECT_FALSE(background_cut_add_band(cut, rows, 3, &reason));
+    EXPECT_EQ(reason, "The picture has more rows than its height");
+    background_cut_free(cut);
+}
+
+TEST(BackgroundBands, EveryBandIsThePicture)
+{
+    std::string reason;
+    C16Sprite *made = cut_picture(300, 200, 3, &reason);
+    ASSERT_NE(made, nullptr) << reason;
+    ScratchDir dir;
+    std::string path = dir.file("bg.blk");
+    c16_sprite_compute_headers(made);
+    ASSERT_EQ(c16_sprite_write_to_file(made, path.c_str()), 1);
+    c16_sprite_free(made);
+
+    C16Sprite *s = sprite_open(path.c_str(), C16_FILE_BLK, "bg.blk", &reason);
+    ASSERT_NE(s, nullptr) << reason;
+    ASSERT_EQ(background_bands(s), 2u);
+    std::vector<std::vector<uint8_t>> rows(128, std::vector<uint8_t>(384 * 3, 0xEE));
+    std::vector<uint8_t *> band;
+    for (auto &r : rows)
+        band.push_back(r.data());
+    for (uint32_t b = 0; b < 2; b++) {
+        ASSERT_TRUE(background_band_to_rgb(s, b, band.data(), &reason)) << reason;
+        for (uint32_t k = 0; k < 128; k++)
+            for (uint32_t x = 0; x < 384; x++) {
+                uint8_t rgb[3] = {0, 0, 0};
+                uint32_t y = b * 128 + k;
+                if (x < 300 && y < 200)
+                    colour_at(x, y, rgb);
+                uint16_t w = word_of(rgb);
+                const uint8_t *got = &rows[k][3 * x];
+                ASSERT_EQ(got[0], (w >> 8) & 0xF8) << x << "," << y;
+                ASSERT_EQ(got[1], (w >> 3) & 0xFC) << x << "," << y;
+                ASSERT_EQ(got[2], (w & 0x1F) << 3) << x << "," << y;
+            }
+    }
+    EXPECT_FALSE(background_band_to_rgb(s, 2, band.data(), &reason));
+    c16_sprite_free(s);
+}
+
+} // namespace

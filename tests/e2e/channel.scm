@@ -1,0 +1,27 @@
+; A channel given to the BLK saver as its drawable is saved as the grey
+; picture it is, padded with black to whole tiles.
+(define (pixel-text layer x y)
+  (apply string-append
+         (map (lambda (v) (string-append " " (number->string v)))
+              (vector->list (cadr (gimp-drawable-get-pixel layer x y))))))
+
+(report-open "channel_report.txt")
+(let* ((img (car (gimp-image-new 130 2 RGB)))
+       (layer (car (gimp-layer-new img 130 2 RGB-IMAGE "picture" 100 LAYER-MODE-NORMAL)))
+       (channel (car (gimp-channel-new img 130 2 "mask" 50 '(0 0 0))))
+       (file (out "mask.blk")))
+  (gimp-image-insert-layer img layer 0 0)
+  (gimp-image-insert-channel img channel 0 0)
+  (gimp-drawable-fill channel FILL-WHITE)
+  (gimp-drawable-set-pixel channel 0 0 1 #(100))
+  (file-blk-save RUN-NONINTERACTIVE img channel file file 0)
+  (report "saved" (car (gimp-image-width img)))
+  (let* ((back (car (file-blk-load RUN-NONINTERACTIVE file file)))
+         (l (car (image-layers back))))
+    (report "loaded" (car (gimp-drawable-width l)) (car (gimp-drawable-height l)))
+    (report "pixels" (pixel-text l 0 0) (pixel-text l 1 0) (pixel-text l 129 1)
+            (pixel-text l 130 0) (pixel-text l 0 2))
+    (gimp-image-delete back))
+  (gimp-image-delete img))
+(report "images" (image-count))
+(report-close)
