@@ -42,6 +42,10 @@ g3_session() {
   rm -rf "$G3_DIR"
   mkdir -p "$G3_DIR/out"
   cp -a "$G3_RUN/profile" "$G3_DIR/profile"
+  # A test may change its copy of the profile first.
+  if declare -F g3_prepare_profile >/dev/null; then
+    g3_prepare_profile "$G3_DIR/profile"
+  fi
   local args=() files=() commands=0
   while [ $# -gt 0 ]; do
     if [ "$1" = -- ]; then shift; files=("$@"); break; fi
