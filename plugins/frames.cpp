@@ -36,9 +36,9 @@ gint32 frames_load(const char *filename, C16FileType kind)
         return -1;
 
     guint32 width = 0, height = 0;
-    sprite_extent(sprite, &width, &height);
-    if (width == 0 || height == 0) {
-        plugin_set_reason("The sprite holds no frame to show");
+    std::string reason;
+    if (!sprite_frames_extent(sprite, &width, &height, &reason)) {
+        plugin_set_reason("%s", reason.c_str());
         c16_sprite_free(sprite);
         return -1;
     }
@@ -58,7 +58,6 @@ gint32 frames_load(const char *filename, C16FileType kind)
     for (guint16 i = 0; i < count; i++) {
         C16Image *frame = sprite->images[i];
         pixels.resize((size_t)frame->width * frame->height * 4);
-        std::string reason;
         if (!frame_to_rgba(frame, pixels.data(), (size_t)frame->width * 4, &reason)) {
             plugin_set_reason("%s", reason.c_str());
             gimp_image_delete(image);

@@ -9,4 +9,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev valgrind \
   clang libclang-rt-14-dev \
   gimp libgimp2.0-dev libspng-dev \
+  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info xdg-utils libglib2.0-bin \
+  xvfb x11-apps x11-utils eog \
   >/dev/null

@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [-n RUNS] [TARGET...]
 #
 #   -t  time per target (default 60)          -j  parallel jobs per target (default 1)
-#   -n  stop each job after RUNS executions    TARGET  read, convert, roundtrip, save
+#   -n  stop each job after RUNS executions    TARGET  read, convert, roundtrip, save,
+#                                              pixbuf
 #                                              (default all)
 #
 # Crashes, leaks and sanitizer reports are kept in fuzz/findings/ (committed
@@ -27,12 +28,12 @@ while getopts "t:j:n:" opt; do
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
     n) runs=$OPTARG ;;
-    *) sed -n '2,13p' "$0"; exit 2 ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(read convert roundtrip save)
+[ ${#targets[@]} -gt 0 ] || targets=(read convert roundtrip save pixbuf)
 
 build=${FUZZ_BUILD:-build/fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -2,8 +2,9 @@
 # The README's first command, as root or with sudo: installs GIMP and the
 # build tools, builds the three plug-ins (default build type), installs them
 # into your GIMP profile through the CMake install step, and tries them on
-# example files, written to out/examples/.  GIMP 2.10 on Debian bookworm
-# (12), GIMP 3.0 on Debian trixie (13) and later.
+# example files, written to out/examples/; then installs the desktop part
+# (scripts/install-desktop.sh).  GIMP 2.10 on Debian bookworm (12), GIMP 3.0
+# on Debian trixie (13) and later.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/release
@@ -23,3 +24,8 @@ cmake --install "$build"
 echo "== opening, saving and exporting the examples in gimp-console"
 bash examples/run_examples.sh "$build/examples/make_examples" out/examples
 echo "Done: start GIMP $gimp and open a .c16, .s16 or .blk file, or export to one."
+
+# The desktop part (file managers' thumbnails, image viewers), when built.
+if [ -f "$build/pixbuf/libpixbufloader-c16.so" ]; then
+  bash scripts/install-desktop.sh "$build" out/examples
+fi

@@ -32,7 +32,7 @@ for binary in build/normal/tests/spritelib_tests build/normal/tests/core/spritec
     >build/valgrind.log 2>&1 || { tail -60 build/valgrind.log; echo "valgrind: $binary: see build/valgrind.log"; exit 1; }
 done
 
-echo "== fuzz smoke (seeds, then 50 s for each of the four targets)"
+echo "== fuzz smoke (seeds, then 50 s for each of the five targets)"
 bash scripts/fuzz.sh -t 50
 
 echo "== GIMP 3.0 plug-ins in the real GIMP 3.0 (in a Debian 13 root on Debian 12)"

@@ -138,13 +138,3 @@ C16Sprite *background_cut_finish(BackgroundCut *cut, std::string *reason)
     background_cut_free(cut);
     return sprite;
 }
-
-void rgba_flatten(const uint8_t *rgba, uint8_t *rgb, size_t n, Colour background)
-{
-    const uint8_t bg[3] = {background.r, background.g, background.b};
-    for (size_t i = 0; i < n; i++, rgba += 4, rgb += 3) {
-        unsigned a = rgba[3];
-        for (int c = 0; c < 3; c++)
-            rgb[c] = (uint8_t)((rgba[c] * a + bg[c] * (255 - a) + 127) / 255);
-    }
-}

@@ -36,8 +36,9 @@ bool background_cut_add_band(BackgroundCut *cut, const uint8_t *const *rows, uns
 C16Sprite *background_cut_finish(BackgroundCut *cut, std::string *reason);
 void background_cut_free(BackgroundCut *cut);
 
-/* RGBA pixels flattened onto an opaque colour as GIMP flattens an image onto
- * its background colour, n pixels from rgba into rgb. */
+/* RGBA pixels flattened onto an opaque colour exactly as GIMP 2.10 flattens
+ * an 8-bit image onto its background colour (in linear light: not the plain
+ * 8-bit "over"), n pixels from rgba into rgb (flatten.cpp). */
 struct Colour {
     uint8_t r, g, b;
 };

@@ -3,12 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool picture_new(Picture *out, uint32_t width, uint32_t height, unsigned channels,
-                 uint64_t max_pixels, std::string *reason)
+bool picture_fits(uint32_t width, uint32_t height, uint64_t max_pixels, std::string *reason)
 {
-    *out = Picture{0, 0, channels, NULL};
-    uint64_t pixels = (uint64_t)width * height;
-    if (pixels > max_pixels) {
+    if ((uint64_t)width * height > max_pixels) {
         char text[160];
         snprintf(text, sizeof text,
                  "A picture of %u x %u pixels is larger than the %llu pixels allowed", width,
@@ -16,7 +13,16 @@ bool picture_new(Picture *out, uint32_t width, uint32_t height, unsigned channel
         *reason = text;
         return false;
     }
-    size_t bytes = (size_t)pixels * channels;
+    return true;
+}
+
+bool picture_new(Picture *out, uint32_t width, uint32_t height, unsigned channels,
+                 uint64_t max_pixels, std::string *reason)
+{
+    *out = Picture{0, 0, channels, NULL};
+    if (!picture_fits(width, height, max_pixels, reason))
+        return false;
+    size_t bytes = (size_t)width * height * channels;
     uint8_t *data = (uint8_t *)calloc(bytes > 0 ? bytes : 1, 1);
     if (data == NULL) {
         *reason = "Out of memory";

@@ -22,6 +22,11 @@ struct Picture {
  * own limits allow far larger ones. */
 constexpr uint64_t PICTURE_MAX_PIXELS = uint64_t(1) << 28;
 
+/* Whether a picture of width x height pixels keeps to max_pixels, checked
+ * by front-ends that allocate the picture in their host's own form before
+ * they do; false with *reason set. */
+bool picture_fits(uint32_t width, uint32_t height, uint64_t max_pixels, std::string *reason);
+
 /* A zeroed picture; false with *reason set when it cannot be had (more than
  * max_pixels pixels, or no memory). */
 bool picture_new(Picture *out, uint32_t width, uint32_t height, unsigned channels,

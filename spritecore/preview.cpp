@@ -46,7 +46,7 @@ bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *ou
                    std::string *reason)
 {
     if (sprite->images == NULL || index >= sprite->count || sprite->images[index] == NULL) {
-        *reason = "The sprite holds no frame to show";
+        *reason = NO_FRAME_TO_SHOW;
         return false;
     }
     const C16Image *frame = sprite->images[index];

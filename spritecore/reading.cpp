@@ -154,6 +154,17 @@ void sprite_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height)
     *height = h;
 }
 
+bool sprite_frames_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height,
+                          std::string *reason)
+{
+    sprite_extent(sprite, width, height);
+    if (*width == 0 || *height == 0) {
+        *reason = NO_FRAME_TO_SHOW;
+        return false;
+    }
+    return true;
+}
+
 void background_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height)
 {
     *width = (uint32_t)sprite->blk_width * C16_BLK_TILE;

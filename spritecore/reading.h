@@ -30,6 +30,11 @@ C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind,
  * every frame (0 x 0 for a sprite without frames). */
 void sprite_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height);
 
+/* sprite_extent for a front-end about to show the frames: false with
+ * *reason set when there is nothing to show. */
+bool sprite_frames_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height,
+                          std::string *reason);
+
 /* A background's size in pixels: tiles across and down times 128. */
 void background_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height);
 

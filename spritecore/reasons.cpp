@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+const char NO_FRAME_TO_SHOW[] = "The sprite holds no frame to show";
+
 std::string text_printf(const char *format, ...)
 {
     char small[256];

@@ -7,6 +7,9 @@
 
 #include <string>
 
+/* A sprite without a frame of at least 1 x 1 pixels. */
+extern const char NO_FRAME_TO_SHOW[];
+
 /* printf into a std::string. */
 std::string text_printf(const char *format, ...)
 #if defined(__GNUC__)

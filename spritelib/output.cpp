@@ -32,6 +32,7 @@ typedef struct Pending {
     int target_fd;                   /* in place: the target, for putting back */
     int stream_fd;                   /* in place: the writer's descriptor */
     int backup_fd;                   /* in place: the old bytes, or -1 */
+    volatile sig_atomic_t target_cut; /* in place: the target may have lost them */
     int backup_dir_fd;
     char backup[NAME_BYTES];
 } Pending;
@@ -83,17 +84,19 @@ static int copy_all(int from, int to)
     }
 }
 
-/* Puts the old bytes back over the target; the backup goes only when they
- * are back, so a failure here still leaves them on the disk. */
+/* Puts the old bytes back over the target once it may have lost them, then
+ * removes the backup; the backup stays when they could not be put back, so
+ * they are still on the disk. */
 static int put_back(Pending *p)
 {
-    if (p->backup_fd < 0)
-        return 0;
-    if (ftruncate(p->target_fd, 0) != 0 || copy_all(p->backup_fd, p->target_fd) != 0 ||
-        fsync(p->target_fd) != 0)
+    if (p->target_cut &&
+        (ftruncate(p->target_fd, 0) != 0 || copy_all(p->backup_fd, p->target_fd) != 0 ||
+         fsync(p->target_fd) != 0))
         return -1;
-    unlinkat(p->backup_dir_fd, p->backup, 0);
+    if (p->backup[0] != '\0')
+        unlinkat(p->backup_dir_fd, p->backup, 0);
     p->backup[0] = '\0';
+    p->target_cut = 0;
     return 0;
 }
 
@@ -161,6 +164,7 @@ static Pending *pending_take(void)
             p = &pending_table[i];
     if (p != NULL) {
         p->cancelled = 0;
+        p->target_cut = 0;
         p->dir_fd = p->target_fd = p->stream_fd = p->backup_fd = p->backup_dir_fd = -1;
         p->temp[0] = p->backup[0] = '\0';
         p->used = 1;
@@ -370,33 +374,35 @@ static bool keep_identity(int fd, const struct stat *old)
 static int keep_old_bytes(C16Output *self)
 {
     Pending *p = self->pending;
-    int fd = create_named(self, p->dir_fd, p->backup, O_RDWR, 0600);
-    if (fd >= 0) {
-        p->backup_dir_fd = dup(p->dir_fd);
-    } else {
+    /* Each descriptor and name is published before the handler could need
+     * it, so an interruption at any point removes what was made. */
+    p->backup_dir_fd = dup(p->dir_fd);
+    int fd = -1;
+    if (p->backup_dir_fd >= 0)
+        fd = create_named(self, p->backup_dir_fd, p->backup, O_RDWR, 0600);
+    if (fd < 0) {
+        int in_folder = p->backup_dir_fd;
+        p->backup_dir_fd = -1;
+        if (in_folder >= 0)
+            close(in_folder);
         const char *tmp = getenv("TMPDIR");
         if (tmp == NULL || *tmp == '\0')
             tmp = "/tmp";
-        int tmp_fd = open(tmp, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (tmp_fd < 0)
+        p->backup_dir_fd = open(tmp, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (p->backup_dir_fd < 0)
             return -1;
-        fd = create_named(self, tmp_fd, p->backup, O_RDWR, 0600);
-        if (fd < 0) {
-            close(tmp_fd);
+        fd = create_named(self, p->backup_dir_fd, p->backup, O_RDWR, 0600);
+        if (fd < 0)
             return -1;
-        }
-        p->backup_dir_fd = tmp_fd;
     }
-    if (p->backup_dir_fd < 0 || copy_all(p->target_fd, fd) != 0 || fsync(fd) != 0) {
+    p->backup_fd = fd;
+    if (copy_all(p->target_fd, fd) != 0 || fsync(fd) != 0) {
         int err = errno;
-        close(fd);
-        if (p->backup_dir_fd >= 0)
-            unlinkat(p->backup_dir_fd, p->backup, 0);
+        unlinkat(p->backup_dir_fd, p->backup, 0);
         p->backup[0] = '\0';
         errno = err;
         return -1;
     }
-    p->backup_fd = fd;
     return 0;
 }
 
@@ -424,6 +430,8 @@ static FILE *open_in_place(C16Output *self, const char *target)
         return NULL;
     if (keep_old_bytes(self) != 0)
         return NULL;
+    /* From here on an undo puts the old bytes back. */
+    p->target_cut = 1;
     if (ftruncate(p->target_fd, 0) != 0)
         return NULL;
     int fd = dup(p->target_fd);

@@ -5,163 +5,225 @@
 #include <cstdlib>
 #include <cstring>
 #include <spng.h>
+#include <vector>
 
-#include "safe_file.h"
-
-void picture_free(Picture *picture)
-{
-    free(picture->pixels);
-    picture->pixels = NULL;
-}
+#include "spritecore/reasons.h"
 
 static std::string spng_reason(int code)
 {
-    return std::string("not a readable PNG file (") + spng_strerror(code) + ")";
-}
-
-/* Opens path and hands it to a new decoding context; NULL with *error set. */
-static spng_ctx *open_png(const std::string &path, FILE **fp, std::string *error)
-{
-    *fp = fopen(path.c_str(), "rb");
-    if (*fp == NULL) {
-        *error = std::string("cannot open: ") + strerror(errno);
-        return NULL;
-    }
-    spng_ctx *ctx = spng_ctx_new(0);
-    if (ctx == NULL) {
-        fclose(*fp);
-        *error = "out of memory";
-        return NULL;
-    }
-    /* A damaged ancillary chunk is no reason to refuse the pixels. */
-    spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
-    int rc = spng_set_png_file(ctx, *fp);
-    if (rc != 0) {
-        spng_ctx_free(ctx);
-        fclose(*fp);
-        *error = spng_reason(rc);
-        return NULL;
-    }
-    return ctx;
-}
-
-bool png_read_size(const std::string &path, uint32_t *width, uint32_t *height,
-                   std::string *error)
-{
-    FILE *fp;
-    spng_ctx *ctx = open_png(path, &fp, error);
-    if (ctx == NULL)
-        return false;
-    struct spng_ihdr ihdr;
-    int rc = spng_get_ihdr(ctx, &ihdr);
-    spng_ctx_free(ctx);
-    fclose(fp);
-    if (rc != 0) {
-        *error = spng_reason(rc);
-        return false;
-    }
-    *width = ihdr.width;
-    *height = ihdr.height;
-    return true;
+    if (code == SPNG_EIDAT_TOO_SHORT || code == SPNG_EIDAT_STREAM)
+        return "The file's image data is cut short or damaged";
+    if (code == SPNG_ECHUNK_CRC)
+        return "The file is damaged (a chunk fails its CRC check)";
+    if (code == SPNG_ECHUNK_POS || code == SPNG_ECHUNK_STDLEN)
+        return std::string("The file is damaged (") + spng_strerror(code) + ")";
+    return std::string("The file is not a readable PNG file (") + spng_strerror(code) + ")";
 }
 
 /* 16-bit samples to 8 bits the way GIMP shows a 16-bit PNG in 8 bits: to
  * the nearest value, not by dropping the low byte. */
-static void narrow_16_to_8(const uint16_t *in, uint8_t *out, size_t n)
+static inline uint8_t narrow(uint16_t v)
 {
-    for (size_t i = 0; i < n; i++)
-        out[i] = (uint8_t)(((uint32_t)in[i] * 255u + 32767u) / 65535u);
+    return (uint8_t)(((uint32_t)v * 255u + 32767u) / 65535u);
 }
 
-bool png_read_rgba(const std::string &path, Picture *out, std::string *error)
+/* Palette images by hand, for what libspng does not do as GIMP: an index
+ * past the palette shows the last entry (libspng: black). */
+static bool decode_palette(spng_ctx *ctx, const spng_ihdr &ihdr, Picture *out,
+                           std::string *reason)
 {
-    out->width = out->height = 0;
-    out->channels = 4;
-    out->pixels = NULL;
-
-    FILE *fp;
-    spng_ctx *ctx = open_png(path, &fp, error);
-    if (ctx == NULL)
+    struct spng_plte plte;
+    int rc = spng_get_plte(ctx, &plte);
+    if (rc != 0 || plte.n_entries == 0) {
+        *reason = "The file is not a readable PNG file (its palette is missing)";
         return false;
-    bool ok = false;
-    struct spng_ihdr ihdr;
+    }
+    struct spng_trns trns;
+    bool have_trns = spng_get_trns(ctx, &trns) == 0 && trns.n_type3_entries <= plte.n_entries;
     size_t size = 0;
-    void *wide = NULL;
+    rc = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
+    std::vector<uint8_t> packed;
+    if (rc == 0) {
+        packed.resize(size > 0 ? size : 1);
+        rc = spng_decode_image(ctx, packed.data(), size, SPNG_FMT_PNG, 0);
+    }
+    if (rc != 0) {
+        *reason = spng_reason(rc);
+        return false;
+    }
+    unsigned channels = have_trns ? 4 : 3;
+    if (!picture_new(out, ihdr.width, ihdr.height, channels, UINT64_MAX, reason))
+        return false;
+    size_t row_bytes = ((size_t)ihdr.width * ihdr.bit_depth + 7) / 8;
+    unsigned depth = ihdr.bit_depth, mask = (1u << depth) - 1;
+    for (uint32_t y = 0; y < ihdr.height; y++) {
+        const uint8_t *src = packed.data() + (size_t)y * row_bytes;
+        uint8_t *dst = picture_row(*out, y);
+        for (uint32_t x = 0; x < ihdr.width; x++, dst += channels) {
+            size_t bit = (size_t)x * depth;
+            unsigned index = (src[bit / 8] >> (8 - depth - bit % 8)) & mask;
+            unsigned entry = index < plte.n_entries ? index : plte.n_entries - 1;
+            dst[0] = plte.entries[entry].red;
+            dst[1] = plte.entries[entry].green;
+            dst[2] = plte.entries[entry].blue;
+            if (channels == 4)
+                dst[3] = index < trns.n_type3_entries ? trns.type3_alpha[index] : 255;
+        }
+    }
+    return true;
+}
+
+static bool decode(spng_ctx *ctx, Picture *out, std::string *reason, const OnProgress &progress)
+{
+    *out = Picture{0, 0, 4, NULL};
+    /* Critical chunks must pass their CRC; a damaged ancillary chunk is no
+     * reason to refuse the pixels. */
+    spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+    struct spng_ihdr ihdr;
     int rc = spng_get_ihdr(ctx, &ihdr);
-    int fmt = rc == 0 && ihdr.bit_depth == 16 ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
-    if (rc == 0)
-        rc = spng_decoded_image_size(ctx, fmt, &size);
     if (rc != 0) {
-        *error = spng_reason(rc);
-        goto done;
+        *reason = spng_reason(rc);
+        return false;
     }
-    if (fmt == SPNG_FMT_RGBA16) {
-        wide = malloc(size);
-        out->pixels = static_cast<uint8_t *>(malloc(size / 2));
+    bool ok;
+    if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
+        ok = decode_palette(ctx, ihdr, out, reason);
     } else {
-        out->pixels = static_cast<uint8_t *>(malloc(size));
+        struct spng_trns trns;
+        bool alpha = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
+                     ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                     spng_get_trns(ctx, &trns) == 0;
+        unsigned channels = alpha ? 4 : 3;
+        bool wide = ihdr.bit_depth == 16;
+        int fmt = wide ? SPNG_FMT_RGBA16 : alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+        ok = picture_new(out, ihdr.width, ihdr.height, channels, UINT64_MAX, reason);
+        size_t row = (size_t)ihdr.width * (wide ? 8 : channels);
+        /* Interlaced rows arrive pass by pass: those images are decoded
+         * whole, the others a row at a time. */
+        bool whole = ihdr.interlace_method != 0;
+        std::vector<uint8_t> buffer(wide || whole ? (whole ? row * ihdr.height : row) : 0);
+        if (ok && whole)
+            rc = spng_decode_image(ctx, buffer.data(), buffer.size(), fmt, SPNG_DECODE_TRNS);
+        else if (ok)
+            rc = spng_decode_image(ctx, NULL, 0, fmt, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+        if (ok && rc != 0) {
+            *reason = spng_reason(rc);
+            ok = false;
+        }
+        for (uint32_t y = 0; ok && y < ihdr.height; y++) {
+            uint8_t *dst = picture_row(*out, y);
+            const uint8_t *src = whole ? buffer.data() + (size_t)y * row : buffer.data();
+            if (!whole) {
+                rc = spng_decode_row(ctx, wide ? buffer.data() : dst, row);
+                if (rc != 0 && !(rc == SPNG_EOI && y + 1 == ihdr.height)) {
+                    *reason = spng_reason(rc);
+                    ok = false;
+                    break;
+                }
+            }
+            if (wide) {
+                const uint16_t *w16 = reinterpret_cast<const uint16_t *>(src);
+                for (uint32_t x = 0; x < ihdr.width; x++, dst += channels, w16 += 4)
+                    for (unsigned c = 0; c < channels; c++)
+                        dst[c] = narrow(w16[c]);
+            } else if (whole) {
+                memcpy(dst, src, row);
+            }
+            if (progress && (y & 255) == 0)
+                progress((double)y / ihdr.height);
+        }
     }
-    if (out->pixels == NULL || (fmt == SPNG_FMT_RGBA16 && wide == NULL)) {
-        *error = "out of memory";
+    /* The chunks after the image, so that a bad CRC at the image data's
+     * end is seen, as GIMP's loader sees it. */
+    if (ok && (rc = spng_decode_chunks(ctx)) != 0 && rc != SPNG_ECHUNKAVAIL) {
+        *reason = spng_reason(rc);
+        ok = false;
+    }
+    if (!ok)
         picture_free(out);
-        goto done;
+    return ok;
+}
+
+bool png_read_file(const std::string &path, Picture *out, std::string *reason,
+                   const OnProgress &progress)
+{
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (fp == NULL) {
+        *out = Picture{0, 0, 4, NULL};
+        *reason = open_failure_errno(NULL, errno);
+        return false;
     }
-    rc = spng_decode_image(ctx, wide != NULL ? wide : out->pixels, size, fmt, SPNG_DECODE_TRNS);
-    if (rc != 0) {
-        *error = spng_reason(rc);
-        picture_free(out);
-        goto done;
-    }
-    if (wide != NULL)
-        narrow_16_to_8(static_cast<const uint16_t *>(wide), out->pixels, size / 2);
-    out->width = ihdr.width;
-    out->height = ihdr.height;
-    ok = true;
-done:
-    free(wide);
+    spng_ctx *ctx = spng_ctx_new(0);
+    bool ok = ctx != NULL && spng_set_png_file(ctx, fp) == 0;
+    if (ok)
+        ok = decode(ctx, out, reason, progress);
+    else
+        *reason = "Out of memory";
     spng_ctx_free(ctx);
     fclose(fp);
     return ok;
 }
 
-bool png_write_rows(const std::string &path, uint32_t width, uint32_t height, unsigned channels,
-                    uint8_t *const *rows, std::string *error)
+bool png_read_memory(const void *data, size_t size, Picture *out, std::string *reason,
+                     const OnProgress &progress)
 {
+    spng_ctx *ctx = spng_ctx_new(0);
+    bool ok = ctx != NULL && spng_set_png_buffer(ctx, data, size) == 0;
+    if (ok)
+        ok = decode(ctx, out, reason, progress);
+    else
+        *reason = "The file is not a readable PNG file (it is empty)";
+    spng_ctx_free(ctx);
+    return ok;
+}
+
+void png_data_free(PngData *png)
+{
+    free(png->data);
+    png->data = NULL;
+    png->size = 0;
+}
+
+bool png_encode(const Picture &picture, const PngSettings &settings, PngData *out,
+                std::string *reason, const OnProgress &progress)
+{
+    *out = PngData();
     spng_ctx *ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     if (ctx == NULL) {
-        *error = "out of memory";
+        *reason = "Out of memory";
         return false;
     }
     struct spng_ihdr ihdr = {};
-    ihdr.width = width;
-    ihdr.height = height;
+    ihdr.width = picture.width;
+    ihdr.height = picture.height;
     ihdr.bit_depth = 8;
-    ihdr.color_type = channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
-
-    bool ok = false;
-    void *png = NULL;
-    size_t png_size = 0;
-    size_t row_size = (size_t)width * channels;
+    ihdr.color_type = picture.channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA
+                                            : SPNG_COLOR_TYPE_TRUECOLOR;
     int rc = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    if (rc == 0)
+        rc = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, settings.level);
+    if (rc == 0 && settings.filter != 0)
+        rc = spng_set_option(ctx, SPNG_FILTER_CHOICE, settings.filter);
     if (rc == 0)
         rc = spng_set_ihdr(ctx, &ihdr);
     if (rc == 0)
         rc = spng_encode_image(ctx, NULL, 0, SPNG_FMT_PNG,
                                SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-    for (uint32_t y = 0; rc == 0 && y < height; y++) {
-        rc = spng_encode_row(ctx, rows[y], row_size);
-        if (rc == SPNG_EOI && y + 1 == height)
+    size_t stride = picture_stride(picture);
+    for (uint32_t y = 0; rc == 0 && y < picture.height; y++) {
+        rc = spng_encode_row(ctx, picture_row(picture, y), stride);
+        if (rc == SPNG_EOI && y + 1 == picture.height)
             rc = 0;
+        if (progress && (y & 255) == 0)
+            progress((double)y / picture.height);
     }
     if (rc == 0)
-        png = spng_get_png_buffer(ctx, &png_size, &rc);
-    if (rc != 0 || png == NULL) {
-        *error = std::string("cannot encode PNG (") + spng_strerror(rc) + ")";
-        goto done;
-    }
-    ok = safe_file_write(path, png, png_size, error);
-done:
-    free(png);
+        out->data = spng_get_png_buffer(ctx, &out->size, &rc);
     spng_ctx_free(ctx);
-    return ok;
+    if (rc != 0 || out->data == NULL) {
+        png_data_free(out);
+        *reason = std::string("The PNG could not be encoded (") + spng_strerror(rc) + ")";
+        return false;
+    }
+    return true;
 }

@@ -20,6 +20,13 @@ struct PixelCase {
     FrameStats stats;        /* what the rule reports */
 };
 
+/* By name: GoogleTest would print the record's bytes, padding and all,
+ * which valgrind sees as uninitialised. */
+void PrintTo(const PixelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 FrameOptions opts(bool black_visible, unsigned threshold)
 {
     FrameOptions o;
@@ -62,12 +69,6 @@ const std::vector<PixelCase> &pixel_cases()
         {"grey_black", 1, {3}, plain, 0, stats(1, 0, 0)},
     };
     return cases;
-}
-
-/* GoogleTest would print the case's bytes, padding included. */
-void PrintTo(const PixelCase &c, std::ostream *os)
-{
-    *os << c.name;
 }
 
 class SaveRule : public testing::TestWithParam<PixelCase> {};

@@ -18,6 +18,12 @@ struct Refusal {
     const char *clause; /* after "Could not open '<file>': " */
 };
 
+/* By name: GoogleTest would print the record's bytes, padding and all. */
+void PrintTo(const Refusal &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
 Bytes cut(Bytes b, size_t n)
 {
     b.resize(n);
@@ -81,12 +87,6 @@ const std::vector<Refusal> &refusals()
          "the file is not a valid BLK file (its data is damaged)"},
     };
     return cases;
-}
-
-/* GoogleTest would print the case's bytes, padding included. */
-void PrintTo(const Refusal &c, std::ostream *os)
-{
-    *os << c.name;
 }
 
 class Refused : public testing::TestWithParam<Refusal> {};

@@ -41,7 +41,9 @@ void write_file(const std::string &name, const void *data, size_t size)
 {
     std::string path = root + "/" + name;
     FILE *f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {
+    // An empty file has no data to pass: fwrite's pointer must not be null.
+    if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) ||
+        std::fclose(f) != 0) {
         std::perror(path.c_str());
         std::exit(1);
     }

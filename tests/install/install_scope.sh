@@ -23,5 +23,8 @@ if [ -f "$build/tools/sprite-tool" ]; then
   cmake --install "$build" --component converter --prefix "$work/prefix" >"$work/log" 2>&1 ||
     { cat "$work/log"; fail "the converter's install failed"; }
   [ -x "$work/prefix/bin/sprite-tool" ] || fail "the converter was not installed into the prefix"
+  man=$work/prefix/share/man/man1/sprite-tool.1
+  [ -f "$man" ] || fail "the converter's manual page was not installed"
+  grep -q '^\.SH IMPORT' "$man" || fail "the manual page lacks the commands' help"
 fi
 echo "install scope ok"

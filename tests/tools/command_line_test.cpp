@@ -5,16 +5,28 @@
 TEST(CommandLine, HelpGoesToStdoutAndSucceeds)
 {
     TempDir dir;
-    static const std::vector<std::string> cases[] = {
-        {"--help"}, {"-h"}, {"info", "--help"}, {"import", "-o", "x.c16", "-h"}};
-    for (const auto &args : cases) {
-        SCOPED_TRACE(args[0] + " " + args.back());
-        RunResult r = run_tool(args, dir.path);
+    static const struct {
+        std::vector<std::string> args;
+        const char *usage;
+    } cases[] = {
+        {{"--help"}, "Usage: sprite-tool COMMAND"},
+        {{"-h"}, "Usage: sprite-tool COMMAND"},
+        {{"info", "--help"}, "Usage: sprite-tool info [--json]"},
+        {{"import", "-o", "x.c16", "-h"}, "Usage: sprite-tool import -o OUT"},
+        {{"export", "-qh"}, "Usage: sprite-tool export [-o DIR]"},
+        {{"convert", "--help"}, "Usage: sprite-tool convert --to c16|s16"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.usage);
+        RunResult r = run_tool(c.args, dir.path);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.rfind("Usage: sprite-tool COMMAND", 0), 0u) << r.out;
-        EXPECT_NE(r.out.find("convert --to c16|s16"), std::string::npos);
+        EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
+    RunResult v = run_tool({"--version"}, dir.path);
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("sprite-tool ", 0), 0u);
+    EXPECT_EQ(v.out.back(), '\n');
 }
 
 TEST(CommandLine, WrongUseExitsWithTwoAndWritesNothing)

@@ -31,16 +31,17 @@ TEST(Failure, ImportWritesNothingWhenAnInputFails)
     static const char *const outputs[] = {"keep.c16", "new.s16"};
     for (const char *out : outputs) {
         SCOPED_TRACE(out);
-        RunResult r = run_tool({"import", "-o", out, "a.png", "b.png", "c.png"}, dir.path);
+        RunResult r = run_tool({"import", "-f", "-o", out, "a.png", "b.png", "c.png"}, dir.path);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("sprite-tool: b.png: not a readable PNG file (", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("sprite-tool: b.png: the file is not a readable PNG file (", 0), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
     }
     EXPECT_EQ(read_file(dir / "keep.c16"), before);
     EXPECT_FALSE(file_exists(dir / "new.s16"));
     RunResult gone = run_tool({"import", "-o", "x.blk", "missing.png"}, dir.path);
     EXPECT_EQ(gone.status, 1);
-    EXPECT_EQ(gone.err, "sprite-tool: missing.png: cannot open: No such file or directory\n");
+    EXPECT_EQ(gone.err, "sprite-tool: missing.png: could not open the file for reading: No such file "
+                        "or directory\n");
     EXPECT_FALSE(has_temporary_files(dir.path));
 }
 
@@ -57,30 +58,31 @@ TEST(Failure, UnwritableOutputsAreReportedByName)
 
     RunResult r = run_tool({"import", "-o", "nowhere/out.c16", "a.png"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sprite-tool: nowhere/out.c16: cannot write: No such file or directory\n");
+    EXPECT_EQ(r.err, "sprite-tool: nowhere/out.c16: could not write the file: No such file or "
+                     "directory\n");
 
     r = run_tool({"import", "-o", "taken.c16", "a.png"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sprite-tool: taken.c16: cannot write: Is a directory\n");
+    EXPECT_EQ(r.err, "sprite-tool: taken.c16: not written: it is a folder\n");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.c16"));
 
-    /* frame 1's name is taken by a directory: frame 0 is written, the
-     * export stops there and says which file failed */
+    /* frame 1's name is taken by a folder: that file fails, the others are
+     * written */
     r = run_tool({"export", "walk.c16"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sprite-tool: walk_1.png: not a regular file\n");
+    EXPECT_EQ(r.err, "sprite-tool: walk_1.png: not written: it is a folder\n");
     EXPECT_TRUE(file_exists(dir / "walk_0.png"));
-    EXPECT_FALSE(file_exists(dir / "walk_2.png"));
+    EXPECT_TRUE(file_exists(dir / "walk_2.png"));
 
     r = run_tool({"convert", "--to", "s16", "-o", "nowhere", "walk.c16"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sprite-tool: nowhere: not a directory\n");
+    EXPECT_EQ(r.err, "sprite-tool: nowhere: the folder does not exist\n");
     EXPECT_FALSE(has_temporary_files(dir.path));
 }
 
-/* Damaged and mismatched sprite files: the library's reason, no output, and
+/* Damaged and mismatched sprite files: the core's plain reason, no output, and
  * the next file of the batch is still done. */
-TEST(Failure, DamagedSpritesGiveTheLibrarysReason)
+TEST(Failure, DamagedSpritesGivePlainReasons)
 {
     TempDir dir;
     reference_save_frames(dir / "good.s16", C16_FILE_S16, {test_picture(6, 6, 1)});
@@ -95,22 +97,23 @@ TEST(Failure, DamagedSpritesGiveTheLibrarysReason)
     std::vector<uint8_t> blk = read_file(dir / "one.blk");
     blk[4] = 2;
     write_file(dir / "short.blk", blk);
+    std::filesystem::create_directory(dir / "conv");
 
     static const struct {
         const char *file;
         const char *reason;
     } cases[] = {
-        {"cut.c16", "Could read from file without errors!"},
-        {"mislabelled.blk", "The input file doesn't seem to be a valid sprite file!"},
-        {"short.blk", "assertion 'self != NULL' failed!"},
+        {"cut.c16", "the file ends before its data is complete (it is truncated or damaged)"},
+        {"mislabelled.blk", "the file is not a valid BLK file (its data is damaged)"},
+        {"short.blk", "the background holds 1 tile, but its grid of 2 x 1 needs 2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         for (const char *command : {"export", "convert"}) {
             SCOPED_TRACE(command);
-            std::vector<std::string> args = {command, c.file, "good.s16"};
+            std::vector<std::string> args = {command, "-f", c.file, "good.s16"};
             if (std::string(command) == "convert")
-                args.insert(args.begin() + 1, {"--to", "s16"});
+                args.insert(args.begin() + 1, {"--to", "s16", "-o", "conv"});
             std::filesystem::remove(dir / "good_0.png");
             RunResult r = run_tool(args, dir.path);
             EXPECT_EQ(r.status, 1);
@@ -130,7 +133,7 @@ TEST(Failure, DamagedSpritesGiveTheLibrarysReason)
     }
     EXPECT_FALSE(file_exists(dir / "cut_0.png"));
     EXPECT_FALSE(file_exists(dir / "short.png"));
-    EXPECT_FALSE(file_exists(dir / "cut.s16"));
+    EXPECT_FALSE(file_exists(dir / "conv/cut.s16"));
 }
 
 TEST(Failure, PicturesTooLargeForTheFormat)
@@ -139,15 +142,15 @@ TEST(Failure, PicturesTooLargeForTheFormat)
     png_save_rgba(dir / "wide.png", Rgba{70000, 1, std::vector<uint8_t>(70000 * 4, 255)});
     RunResult r = run_tool({"import", "-o", "wide.c16", "wide.png"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sprite-tool: wide.png: too large for a sprite frame (at most 65535 x 65535 "
-                     "pixels)\n");
+    EXPECT_EQ(r.err, "sprite-tool: wide.png: a picture of 70000 x 1 pixels is too large: sprite "
+                     "frames are at most 65535 x 65535\n");
     /* 65536 tiles across */
     const uint32_t strip = 65536u * 128u;
     png_save_rgba(dir / "strip.png", Rgba{strip, 1, std::vector<uint8_t>(strip * 4u)});
     r = run_tool({"import", "-o", "strip.blk", "strip.png"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sprite-tool: strip.blk: too large for a BLK file (at most 65535 tiles of "
-                     "128 x 128 pixels)\n");
+    EXPECT_EQ(r.err, "sprite-tool: strip.png: a picture of 8388608 x 1 pixels needs 65536 x 1 "
+                     "tiles; a background holds at most 65535\n");
     EXPECT_FALSE(file_exists(dir / "wide.c16"));
     EXPECT_FALSE(file_exists(dir / "strip.blk"));
 }
@@ -159,7 +162,7 @@ TEST(Progress, OnATerminalForBatchesOnly)
     for (int i = 0; i < 3; i++)
         reference_save_frames(dir / ("f" + std::to_string(i) + ".s16"), C16_FILE_S16,
                               {test_picture(3, 3, (unsigned)i)});
-    std::vector<std::string> batch = {"export", "f0.s16", "f1.s16", "f2.s16"};
+    std::vector<std::string> batch = {"export", "-f", "f0.s16", "f1.s16", "f2.s16"};
 
     RunResult t = run_tool_on_terminal(batch, dir.path);
     EXPECT_EQ(t.status, 0);
@@ -167,17 +170,17 @@ TEST(Progress, OnATerminalForBatchesOnly)
     EXPECT_NE(t.err.find("\r\033[Ksprite-tool: [3/3] f2.s16"), std::string::npos);
     EXPECT_EQ(t.err.substr(t.err.size() - 4), "\r\033[K") << "cleared at the end";
 
-    RunResult q = run_tool_on_terminal({"export", "-q", "f0.s16", "f1.s16"}, dir.path);
+    RunResult q = run_tool_on_terminal({"export", "-qf", "f0.s16", "f1.s16"}, dir.path);
     EXPECT_EQ(q.status, 0);
     EXPECT_EQ(q.err, "");
-    RunResult one = run_tool_on_terminal({"export", "f0.s16"}, dir.path);
+    RunResult one = run_tool_on_terminal({"export", "-f", "f0.s16"}, dir.path);
     EXPECT_EQ(one.err, "");
     RunResult piped = run_tool(batch, dir.path);
     EXPECT_EQ(piped.err, "");
 
     /* an error line starts on a line of its own */
-    RunResult bad = run_tool_on_terminal({"export", "f0.s16", "gone.s16", "f1.s16"}, dir.path);
+    RunResult bad = run_tool_on_terminal({"export", "-f", "f0.s16", "gone.s16", "f1.s16"}, dir.path);
     EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.err.find("\r\033[Ksprite-tool: gone.s16: cannot open"), std::string::npos)
+    EXPECT_NE(bad.err.find("\r\033[Ksprite-tool: gone.s16: could not open"), std::string::npos)
         << bad.err;
 }

@@ -120,6 +120,20 @@ struct Session {
         png_save_raw(at("grey.png"), 129, 128, SPNG_COLOR_TYPE_GRAYSCALE, 8, grey);
         png_save_raw(at("pal.png"), 4, 2, SPNG_COLOR_TYPE_INDEXED, 8, {0, 1, 2, 3, 3, 2, 1, 0},
                      {250, 0, 0, 0, 250, 0, 0, 0, 250, 5, 2, 5}, {255, 0, 128, 255});
+        /* indices 2 and 3 lie past the palette of 2 */
+        png_save_raw(at("palx.png"), 4, 1, SPNG_COLOR_TYPE_INDEXED, 8, {0, 1, 2, 3},
+                     {250, 0, 0, 0, 250, 0});
+        /* every alpha over several colours, for the flatten of a background */
+        Rgba alphas{256, 6, std::vector<uint8_t>(256 * 6 * 4)};
+        for (uint32_t y = 0; y < 6; y++)
+            for (uint32_t x = 0; x < 256; x++) {
+                uint8_t *px = &alphas.pixels[(y * 256 + x) * 4];
+                px[0] = (uint8_t)(y * 50);
+                px[1] = (uint8_t)(255 - y * 40);
+                px[2] = (uint8_t)(x * 7);
+                px[3] = (uint8_t)x;
+            }
+        png_save_rgba(at("alphas.png"), alphas);
         png_save_raw(at("deep.png"), 3, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 16,
                      bytes_of({51200, 51200, 51200, 65535, 0, 32896, 33023, 65535, 2056, 0, 0, 1}));
 
@@ -134,11 +148,13 @@ struct Session {
         write_words_file(at("old.c16"), C16_FILE_C16, 2, {{{0x7C00, 0, 0x8000}}, {{0x03E0}}});
 
         std::string script = "(begin\n";
-        for (const char *png : {"rgba", "rgb", "grey", "pal", "deep"})
+        for (const char *png : {"rgba", "rgb", "grey", "pal", "palx", "deep"})
             for (const char *ext : {".c16", ".s16"})
                 script += save_as(std::string(png) + ".png", std::string("gimp_") + png + ext);
         script += save_as("rgb.png", "gimp_rgb.blk");
         script += save_as("grey.png", "gimp_grey.blk");
+        script += save_as("rgba.png", "gimp_rgba.blk");
+        script += save_as("alphas.png", "gimp_alphas.blk");
         script += save_layers_as({"f1.png", "f2.png", "rgba.png"}, "gimp_layers.c16");
         script += save_layers_as({"f1.png", "f2.png", "rgba.png"}, "gimp_layers.s16");
         script += open_and_export("walk.c16", "walk");
@@ -180,6 +196,9 @@ TEST(Gimp, SavedFilesAreTheToolsByteForByte)
         {{"rgb.png"}, "rgb.s16"},   {{"grey.png"}, "grey.c16"}, {{"grey.png"}, "grey.s16"},
         {{"pal.png"}, "pal.c16"},   {{"pal.png"}, "pal.s16"},   {{"deep.png"}, "deep.c16"},
         {{"deep.png"}, "deep.s16"}, {{"rgb.png"}, "rgb.blk"},   {{"grey.png"}, "grey.blk"},
+        {{"palx.png"}, "palx.c16"}, {{"palx.png"}, "palx.s16"},
+        /* RGBA flattened onto GIMP's default background, white */
+        {{"rgba.png"}, "rgba.blk"}, {{"alphas.png"}, "alphas.blk"},
         {{"f1.png", "f2.png", "rgba.png"}, "layers.c16"},
         {{"f1.png", "f2.png", "rgba.png"}, "layers.s16"},
     };
@@ -187,7 +206,7 @@ TEST(Gimp, SavedFilesAreTheToolsByteForByte)
         SCOPED_TRACE(c.out);
         std::string gimp_file = s.at(std::string("gimp_") + c.out);
         ASSERT_TRUE(file_exists(gimp_file)) << "GIMP saved nothing:\n" << s.gimp.err;
-        std::vector<std::string> args = {"import", "-o", std::string("tool_") + c.out};
+        std::vector<std::string> args = {"import", "-qf", "-o", std::string("tool_") + c.out};
         args.insert(args.end(), c.pngs.begin(), c.pngs.end());
         RunResult r = run_tool(args, s.dir.path);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -265,7 +284,7 @@ TEST(Gimp, ThumbnailProceduresAnswer)
         std::string dir = std::string(c.tool_png).substr(0, std::string(c.tool_png).find('/'));
         std::filesystem::create_directories(s.at(dir));
         std::string file = dir == "x_walk" ? "walk.c16" : dir == "x_walks" ? "walk.s16" : "old.s16";
-        ASSERT_EQ(run_tool({"export", "-o", dir, file}, s.dir.path).status, 0);
+        ASSERT_EQ(run_tool({"export", "-f", "-o", dir, file}, s.dir.path).status, 0);
         Rgba want = png_load(s.at(c.tool_png), &ct);
         ASSERT_EQ(got.width, want.width);
         ASSERT_EQ(got.height, want.height);

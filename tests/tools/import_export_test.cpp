@@ -70,7 +70,7 @@ TEST(Import, WritesWhatTheSaversWrite)
         SCOPED_TRACE(c.name);
         TempDir dir;
         std::vector<Rgba> pictures = save_pngs(dir, c.sizes, seed += 10);
-        RunResult r = run_tool(concat({"import", "-o", c.name}, png_names(c.sizes.size())),
+        RunResult r = run_tool(concat({"import", "-q", "-o", c.name}, png_names(c.sizes.size())),
                                dir.path);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
@@ -177,7 +177,7 @@ TEST(RoundTrip, EveryFixtureThroughPng)
         C16FileType kind = kind_of(f.name);
         std::string stem = f.name.substr(0, f.name.size() - 4);
         std::string ext = f.name.substr(f.name.size() - 4);
-        RunResult e = run_tool({"export", "-o", "png", f.name}, dir.path);
+        RunResult e = run_tool({"export", "-f", "-o", "png", f.name}, dir.path);
         ASSERT_EQ(e.status, 0) << e.err;
 
         std::vector<std::string> pngs;
@@ -191,7 +191,7 @@ TEST(RoundTrip, EveryFixtureThroughPng)
                 pngs.push_back(png);
             }
         }
-        RunResult im = run_tool(concat({"import", "-o", "back" + ext}, pngs), dir.path);
+        RunResult im = run_tool(concat({"import", "-qf", "-o", "back" + ext}, pngs), dir.path);
         ASSERT_EQ(im.status, 0) << im.err;
 
         if (kind == C16_FILE_BLK)
@@ -223,7 +223,7 @@ TEST(Convert, BetweenC16AndS16AsThePluginsWould)
         for (const char *to : {"c16", "s16"}) {
             SCOPED_TRACE(to);
             C16FileType to_kind = std::string(to) == "c16" ? C16_FILE_C16 : C16_FILE_S16;
-            RunResult r = run_tool({"convert", "--to", to, "-o", "out", f.name}, dir.path);
+            RunResult r = run_tool({"convert", "-q", "--to", to, "-o", "out", f.name}, dir.path);
             ASSERT_EQ(r.status, 0) << r.err;
             reference_save_frames(dir / "expected", to_kind,
                                   reference_load_frames(dir / f.name, kind));
@@ -255,10 +255,11 @@ TEST(FiveFiveFive, ShowsTrueColoursAndSavesAsFiveSixFive)
     EXPECT_EQ(got.pixels, (std::vector<uint8_t>{248, 0, 0, 255, 0, 4, 0, 255, 0, 0, 0, 0,
                                                 248, 248, 248, 255}));
 
-    RunResult c = run_tool({"convert", "--to", "s16", "-o", ".", "old.s16"}, dir.path);
+    std::filesystem::create_directory(dir / "out");
+    RunResult c = run_tool({"convert", "--to", "s16", "-o", "out", "old.s16"}, dir.path);
     ASSERT_EQ(c.status, 0) << c.err;
     /* flags 1, count 1, offset 14, 4 x 1, then the 5-6-5 words */
-    EXPECT_EQ(read_file(dir / "old.s16"),
+    EXPECT_EQ(read_file(dir / "out/old.s16"),
               (std::vector<uint8_t>{1, 0, 0, 0, 1, 0, 14, 0, 0, 0, 4, 0, 1, 0,
                                     0x00, 0xF8, 0x20, 0x00, 0x00, 0x00, 0xDF, 0xFF}));
 
@@ -312,7 +313,7 @@ TEST(Import, ReadsEveryPngLayout)
         SCOPED_TRACE(c.what);
         TempDir dir;
         png_save_raw(dir / "in.png", 3, 1, c.color_type, c.bit_depth, c.rows, c.palette, c.trns);
-        RunResult r = run_tool({"import", "-o", "out.c16", "in.png"}, dir.path);
+        RunResult r = run_tool({"import", "-q", "-o", "out.c16", "in.png"}, dir.path);
         ASSERT_EQ(r.status, 0) << r.err;
         reference_save_frames(dir / "expected.c16", C16_FILE_C16, {Rgba{3, 1, c.rgba}});
         EXPECT_TRUE(read_file(dir / "out.c16") == read_file(dir / "expected.c16"));

@@ -62,30 +62,50 @@ TEST(Info, JsonIsOneArrayWithEscapedNames)
               "]\n");
 }
 
+/* File names that are not UTF-8 still give valid JSON: each stray byte
+ * becomes U+FFFD; valid UTF-8 stays as it is. */
+TEST(Info, JsonStaysValidForAnyName)
+{
+    InfoFiles f;
+    reference_save_frames(f.dir / "caf\xc3\xa9\xff\xfe.s16", C16_FILE_S16, {test_picture(1, 1, 6)});
+    RunResult r = run_tool({"info", "--json", "caf\xc3\xa9\xff\xfe.s16", "no\xe9.s16"}, f.dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("{\"file\": \"caf\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd.s16\", \"kind\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"file\": \"no\xef\xbf\xbd.s16\", \"error\""), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("\xff"), std::string::npos);
+}
+
 /* One bad file in a batch: the others are still described, the bad one gets
- * one line with the library's reason, and the status says something failed. */
+ * one line with the core's reason, and the status says something failed. */
 TEST(Info, AFailedFileIsReportedAndTheRestStillDone)
 {
     InfoFiles f;
     RunResult r = run_tool({"info", "sea.s16", "bad.c16", "notes.txt", "gone.s16", "walk.c16"},
                            f.dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sprite-tool: bad.c16: The input file doesn't seem to be a valid sprite "
-                     "file!\n"
+    EXPECT_EQ(r.err, "sprite-tool: bad.c16: the file is not a C16 file (its flags word is 1, as "
+                     "in S16 and BLK files)\n"
                      "sprite-tool: notes.txt: unknown kind of file (the name must end in .c16, "
                      ".s16 or .blk)\n"
-                     "sprite-tool: gone.s16: cannot open: No such file or directory\n");
+                     "sprite-tool: gone.s16: could not open the file for reading: No such file or "
+                     "directory\n");
     EXPECT_EQ(r.out.rfind("sea.s16: S16", 0), 0u);
     EXPECT_NE(r.out.find("\nwalk.c16: C16"), std::string::npos);
 
+    /* JSON lists the failed files too, with their reason */
     RunResult j = run_tool({"info", "--json", "bad.c16", "sea.s16", "gone.s16"}, f.dir.path);
     EXPECT_EQ(j.status, 1);
-    EXPECT_EQ(j.out.rfind("[\n  {\"file\": \"sea.s16\"", 0), 0u) << j.out;
-    EXPECT_EQ(j.out.substr(j.out.size() - 4), "}\n]\n");
-
-    RunResult none = run_tool({"info", "--json", "gone.s16"}, f.dir.path);
-    EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "[\n]\n");
+    EXPECT_EQ(j.out, "[\n"
+                     "  {\"file\": \"bad.c16\", \"error\": \"the file is not a C16 file (its flags "
+                     "word is 1, as in S16 and BLK files)\"},\n"
+                     "  {\"file\": \"sea.s16\", \"kind\": \"S16\", \"flags\": 0, \"pixels\": "
+                     "\"5-5-5\", \"count\": 1, \"frames\": [{\"width\": 2, \"height\": 1}]},\n"
+                     "  {\"file\": \"gone.s16\", \"error\": \"could not open the file for reading: "
+                     "No such file or directory\"}\n"
+                     "]\n");
 }
 
 TEST(Info, VerboseLetsTheLibraryLinesThrough)
@@ -96,6 +116,6 @@ TEST(Info, VerboseLetsTheLibraryLinesThrough)
     RunResult loud = run_tool({"info", "-v", "bad.c16"}, f.dir.path);
     EXPECT_EQ(loud.status, 1);
     EXPECT_EQ(loud.err, "** CRITICAL ** The input file doesn't seem to be a valid sprite file!\n"
-                        "sprite-tool: bad.c16: The input file doesn't seem to be a valid sprite "
-                        "file!\n");
+                        "sprite-tool: bad.c16: the file is not a C16 file (its flags word is 1, "
+                        "as in S16 and BLK files)\n");
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "general.h"
+#include "spritecore/background.h"
 
 static uint8_t **rgb_rows_of(const Rgba &layer)
 {
@@ -52,13 +53,19 @@ void reference_save_frames(const std::string &path, C16FileType kind,
     write_sprite(sprite, path);
 }
 
-void reference_save_background(const std::string &path, const Rgba &picture)
+void reference_save_background(const std::string &path, const Rgba &picture, Colour background)
 {
     const uint32_t T = C16_BLK_TILE;
     uint32_t w = picture.width, h = picture.height;
     uint32_t down = h / T + (h % T != 0 ? 1 : 0);
     uint32_t across = w / T + (w % T != 0 ? 1 : 0);
-    uint8_t **drawable = rgb_rows_of(picture);
+    /* GIMP's export flattens the picture onto the background colour first
+     * (the core's flatten is checked against GIMP's own values). */
+    uint8_t **drawable = static_cast<uint8_t **>(malloc(h * sizeof *drawable + 1));
+    for (uint32_t y = 0; y < h; y++) {
+        drawable[y] = static_cast<uint8_t *>(malloc((size_t)w * 3 + 1));
+        rgba_flatten(&picture.pixels[(size_t)y * w * 4], drawable[y], w, background);
+    }
 
     uint8_t **padded = static_cast<uint8_t **>(malloc(down * T * sizeof *padded));
     for (uint32_t y = 0; y < down * T; y++)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "spritecore/background.h"
 #include "sprite.h"
 #include "tool_support.h"
 
@@ -17,10 +18,11 @@
 void reference_save_frames(const std::string &path, C16FileType kind,
                            const std::vector<Rgba> &layers);
 
-/* The BLK saver on an RGB drawable (the alpha of picture is applied first as
- * above): padded picture of whole tiles, zero-filled; a 128-row tile buffer
- * copied column by column; flags 1. */
-void reference_save_background(const std::string &path, const Rgba &picture);
+/* The BLK saver on an RGB drawable, the picture flattened onto the
+ * background colour as GIMP's export does: padded picture of whole tiles,
+ * zero-filled; a 128-row tile buffer copied column by column; flags 1. */
+void reference_save_background(const std::string &path, const Rgba &picture,
+                               Colour background = GIMP_DEFAULT_BACKGROUND);
 
 /* A file whose pixel words are given as they are stored (one word matrix per
  * image, rows top first), for 5-5-5 files and other words the savers never

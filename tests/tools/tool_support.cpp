@@ -107,12 +107,16 @@ RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd)
     return run_program(argv, cwd);
 }
 
-RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd)
+RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd,
+                               unsigned short columns)
 {
     std::vector<char *> argv = argv_of(args);
     int master = -1;
     fflush(NULL);
-    pid_t pid = forkpty(&master, NULL, NULL, NULL);
+    struct winsize ws = {};
+    ws.ws_row = 24;
+    ws.ws_col = columns;
+    pid_t pid = forkpty(&master, NULL, NULL, &ws);
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0)
             _exit(127);

@@ -26,8 +26,10 @@ RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd)
  * added to the environment. */
 RunResult run_program(const std::vector<std::string> &argv, const std::string &cwd,
                       const std::vector<std::string> &env = {});
-/* The same with stdout and stderr on one pseudo-terminal; err gets both. */
-RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd);
+/* The same with stdout and stderr on one pseudo-terminal of that many
+ * columns; err gets both. */
+RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd,
+                               unsigned short columns = 80);
 
 std::vector<uint8_t> read_file(const std::string &path);
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes);

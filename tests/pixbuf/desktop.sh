@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The desktop's own programs on the private desktop of the run folder: the
+# loader cache lists our three modules with their MIME types, xdg-mime names
+# the types of our files by their names, and gdk-pixbuf-thumbnailer makes a
+# thumbnail of each bundled example showing its picture.
+#
+#   desktop.sh QUERY_LOADERS PICTURE_PROBE MODULE...
+set -euo pipefail
+query=$1 probe=$2
+shift 2
+run=$PIXBUF_RUN
+export GDK_PIXBUF_MODULE_FILE=$run/loaders.cache XDG_DATA_HOME=$run/data XDG_DATA_DIRS=/usr/share
+export HOME=$run/home
+fail() { echo "desktop: $*" >&2; exit 1; }
+. "$(dirname "$0")/known_points.sh"
+
+# The query tool's own listing of the modules: name, then MIME types.
+"$query" "$@" >"$run/query.txt"
+for kind in c16 s16 blk; do
+  grep -A2 -F "libpixbufloader-$kind.so\"" "$run/query.txt" | grep -qxF "\"image/x-$kind\" \"\"" ||
+    { cat "$run/query.txt"; fail "gdk-pixbuf-query-loaders does not list image/x-$kind for $kind"; }
+done
+echo "gdk-pixbuf-query-loaders: the three modules with image/x-c16, image/x-s16, image/x-blk"
+
+# xdg-mime asks GIO on a GNOME desktop; globs match in any case.
+names=$run/names
+mkdir -p "$names"
+for pair in walk.c16:image/x-c16 WALK.C16:image/x-c16 button.s16:image/x-s16 \
+            Button.S16:image/x-s16 room.blk:image/x-blk ROOM.Blk:image/x-blk; do
+  name=${pair%%:*} want=${pair#*:}
+  cp "$run/examples/ball.c16" "$names/$name"
+  got=$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$names/$name")
+  [ "$got" = "$want" ] || fail "xdg-mime query filetype $name: '$got', expected $want"
+done
+echo "xdg-mime: each name gives its type, in any case"
+
+thumbs=$run/thumbnails
+mkdir -p "$thumbs"
+for example in ball.c16 button.s16 room.blk; do
+  rm -f "$thumbs/$example.png"
+  gdk-pixbuf-thumbnailer -s 128 "$run/examples/$example" "$thumbs/$example.png" ||
+    fail "gdk-pixbuf-thumbnailer failed on $example"
+  # shellcheck disable=SC2046
+  "$probe" thumbnail "$run/examples/$example" "$thumbs/$example.png" 128 $(known_points "$example")
+done
