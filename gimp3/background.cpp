@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "spritecore/background.h"
+#include "spritecore/lock.h"
 #include "spritecore/preview.h"
 #include "spritecore/reading.h"
 #include "spritecore/reasons.h"
@@ -31,9 +32,12 @@ struct BandJob {
     std::string reason;
 };
 
+/* The main thread calls nothing of the library while a band is made; the
+ * lock is the core's rule for every thread that calls it all the same. */
 static gpointer make_band(gpointer data)
 {
     BandJob *job = (BandJob *)data;
+    std::lock_guard<std::mutex> hold(core_lock());
     job->ok = background_band_to_rgb(job->sprite, job->band, job->rows, &job->reason);
     return NULL;
 }

@@ -25,11 +25,8 @@ GimpImage *frames_load(const char *path, C16FileType kind, C16Sprite **opened,
     if (sprite == NULL)
         return NULL;
     uint32_t width = 0, height = 0;
-    sprite_extent(sprite, &width, &height);
-    if (width == 0 || height == 0) {
-        *reason = "The sprite holds no frame to show";
+    if (!sprite_frames_extent(sprite, &width, &height, reason))
         return NULL;
-    }
     for (uint32_t i = 0; i < sprite->count; i++) {
         const C16Image *frame = sprite->images[i];
         /* GIMP has no layer without pixels. */
@@ -162,10 +159,7 @@ bool frames_thumbnail(const char *path, C16FileType kind, gint size, ThumbnailRe
     if (sprite == NULL)
         return false;
     Picture preview = {0, 0, 4, NULL};
-    bool ok = sprite->count > 0;
-    if (!ok)
-        *reason = "The sprite holds no frame to show";
-    ok = ok && preview_frame(sprite, 0, size > 0 ? (uint32_t)size : 1, &preview, reason);
+    bool ok = preview_frame(sprite, 0, size > 0 ? (uint32_t)size : 1, &preview, reason);
     reply->image = ok ? host_image_of_picture(preview, "Frame", reason) : NULL;
     ok = reply->image != NULL;
     uint32_t width = 0, height = 0;

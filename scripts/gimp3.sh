@@ -15,6 +15,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 root=${GIMP3_ROOT:-$repo/build/gimp3-root}
 jobs=$(nproc)
 packages="gimp libgimp-3.0-dev g++ cmake make pkg-config python3"
+# install.sh's desktop part besides (gdk-pixbuf's thumbnailer, the MIME database).
+desktop_packages="libgdk-pixbuf2.0-bin shared-mime-info"
 export DEBIAN_FRONTEND=noninteractive
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 
@@ -114,8 +116,11 @@ build_and_test='
 if [ "$(codename)" = trixie ]; then
   if [ "${1:-}" = run ]; then shift; exec "$@"; fi
   $SUDO apt-get update -qq
+  if [ "${1:-}" = deps ]; then
+    $SUDO apt-get install -y -qq --no-install-recommends $packages $desktop_packages >/dev/null
+    exit
+  fi
   $SUDO apt-get install -y -qq --no-install-recommends $packages >/dev/null
-  [ "${1:-}" = deps ] && exit
   bash -c "$build_and_test" _ "$repo" "$repo/build/gimp3" "$jobs"
   exit
 fi
