@@ -97,6 +97,7 @@ make_root() {
   in_root apt-get update -qq
   in_root apt-get install -y -qq --no-install-recommends $packages >"$root.install.log" 2>&1 ||
     { tail -20 "$root.install.log"; exit 1; }
+  in_root apt-get clean
   echo "$packages" | $SUDO tee "$root/.complete" >/dev/null
 }
 
