@@ -24,7 +24,7 @@ echo "== unit tests under valgrind memcheck (no error, no leak)"
 # children end on purpose in the middle of an operation; the builds above
 # check them.
 for binary in build/normal/tests/spritelib_tests build/normal/tests/core/spritecore_tests \
-    build/normal/tests/plugins/plugin_tests; do
+    build/normal/tests/gimp2/gimp2_tests; do
   valgrind -q --error-exitcode=99 --leak-check=full \
     --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
     --trace-children=no --child-silent-after-fork=yes \

@@ -19,7 +19,7 @@ profile=$G3_RUN/profile
 export GIMP3_DIRECTORY=$profile
 for plugin in "$@"; do
   "${CMAKE_COMMAND:-cmake}" -DPLUGIN_NAME="$(basename "$plugin")" -DPLUGIN_FILE="$plugin" \
-    -DPLUGIN_DIR= -P "$install_script"
+    -DPLUGIN_DIR= -DPLUGIN_HOST=3.0 -P "$install_script"
 done
 for plugin in "$@"; do
   name=$(basename "$plugin")

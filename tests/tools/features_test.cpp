@@ -249,8 +249,9 @@ TEST(Features, BrokenPngsAsGimpTakesThem)
     bad[bad.size() - 13] ^= 1;
     write_file(dir / "badcrc.png", bad);
     /* IHDR, then IEND: no image data */
-    std::vector<uint8_t> empty(png.begin(), png.begin() + 33); /* signature and IHDR */
-    empty.insert(empty.end(), png.end() - 12, png.end());
+    std::vector<uint8_t> empty(33 + 12); /* signature and IHDR, then IEND */
+    std::copy(png.begin(), png.begin() + 33, empty.begin());
+    std::copy(png.end() - 12, png.end(), empty.begin() + 33);
     write_file(dir / "noidat.png", empty);
     RunResult r = run_tool({"import", "-o", "x.c16", "badcrc.png"}, dir.path);
     EXPECT_EQ(r.status, 1);

@@ -1,7 +1,7 @@
 /* The three programs' registration values and their load and save
  * functions, each in its own file so that a program links only its own. */
-#ifndef PLUGINS_FORMATS_H
-#define PLUGINS_FORMATS_H
+#ifndef GIMP2_FORMATS_H
+#define GIMP2_FORMATS_H
 
 #include "plugin.h"
 

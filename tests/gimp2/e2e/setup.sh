@@ -20,7 +20,7 @@ profile=$E2E_RUN/profile
 export GIMP2_DIRECTORY=$profile
 for plugin in "$@"; do
   "${CMAKE_COMMAND:-cmake}" -DPLUGIN_NAME="$(basename "$plugin")" -DPLUGIN_FILE="$plugin" \
-    -DPLUGIN_DIR= -P "$install_script"
+    -DPLUGIN_DIR= -DPLUGIN_HOST=2.10 -P "$install_script"
 done
 for plugin in "$@"; do
   name=$(basename "$plugin")

@@ -10,7 +10,7 @@ E2E_LOG=$E2E_DIR/out/gimp.log
 rm -rf "$E2E_DIR"
 mkdir -p "$E2E_DIR"
 cp -a "$E2E_RUN/profile" "$E2E_DIR/profile"
-GIMP2_DIRECTORY=$E2E_DIR/profile bash "$E2E_SRC/../../examples/run_examples.sh" "$1" \
+GIMP2_DIRECTORY=$E2E_DIR/profile bash "$E2E_SRC/../../../examples/run_examples.sh" "$1" \
   "$E2E_DIR/out" >"$E2E_DIR/run.txt" 2>&1 || e2e_fail "run_examples.sh failed"
 cat "$E2E_DIR/run.txt"
 e2e_log_lacks "Plug-in crashed"

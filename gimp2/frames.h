@@ -1,7 +1,7 @@
 /* C16 and S16 sprites in GIMP: one RGBA layer per frame, frame 0 at the
  * bottom of the stack.  One implementation for both kinds. */
-#ifndef PLUGINS_FRAMES_H
-#define PLUGINS_FRAMES_H
+#ifndef GIMP2_FRAMES_H
+#define GIMP2_FRAMES_H
 
 #include <libgimp/gimp.h>
 
@@ -9,8 +9,7 @@
 
 /* What tells the two sprite savers apart. */
 typedef struct FramesFormat {
-    C16FileType kind;
-    uint32_t flags;           /* 3 for C16 (runs), 1 for S16 (plain rows) */
+    C16FileType kind;         /* its flags word is the core's to choose */
     const char *program;      /* given to gimp_ui_init */
     const char *format_name;  /* given to gimp_export_image */
 } FramesFormat;

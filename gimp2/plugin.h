@@ -1,11 +1,13 @@
-/* Registration and dispatch shared by the three file plug-ins, and the few
- * helpers their load and save functions have in common.
+/* Registration and dispatch shared by the three GIMP 2.10 programs, and the
+ * few helpers their load and save functions have in common.
  *
- * Each program fills one PluginFormat with its names and texts and hands it
- * to plugin_query and plugin_run from libgimp's query and run callbacks.
+ * Each program (file-c16.cpp, file-s16.cpp, file-blk.cpp) fills one
+ * PluginFormat with its names, texts and functions; main.cpp hands it to
+ * plugin_query and plugin_run from libgimp's query and run callbacks.  The
+ * three register the same argument tables.
  */
-#ifndef PLUGINS_PLUGIN_H
-#define PLUGINS_PLUGIN_H
+#ifndef GIMP2_PLUGIN_H
+#define GIMP2_PLUGIN_H
 
 #include <libgimp/gimp.h>
 #include <libgimp/gimpui.h>
@@ -31,12 +33,6 @@ typedef struct PluginFormat {
     const char *save_help;
     const char *label;       /* menu label and file-type name: "C16" */
     const char *extension;   /* "c16" */
-    const GimpParamDef *load_args;
-    int nload_args;
-    const GimpParamDef *load_return_vals;
-    int nload_return_vals;
-    const GimpParamDef *save_args;
-    int nsave_args;
     /* The new image's ID, or -1 once the reason is set or logged by the library. */
     gint32 (*load)(const char *filename);
     /* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 once the reason is set.  The

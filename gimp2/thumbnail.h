@@ -1,7 +1,7 @@
 /* Previews for GIMP's Open dialog: a small image made without loading the
  * whole file into GIMP. */
-#ifndef PLUGINS_THUMBNAIL_H
-#define PLUGINS_THUMBNAIL_H
+#ifndef GIMP2_THUMBNAIL_H
+#define GIMP2_THUMBNAIL_H
 
 #include "plugin.h"
 #include "sprite.h"

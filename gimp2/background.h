@@ -1,7 +1,7 @@
 /* BLK backgrounds in GIMP: one RGB layer "Background", cut into 128 x 128
  * tiles column by column when saved. */
-#ifndef PLUGINS_BACKGROUND_H
-#define PLUGINS_BACKGROUND_H
+#ifndef GIMP2_BACKGROUND_H
+#define GIMP2_BACKGROUND_H
 
 #include <libgimp/gimp.h>
 

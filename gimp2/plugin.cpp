@@ -24,6 +24,25 @@ enum { SAVE_ARGS_READ = 4, SAVE_ARGS_ALL = 6, LOAD_ARGS_READ = 2, THUMB_ARGS = 2
 /* GimpParamDef holds plain char pointers. */
 #define TEXT(s) const_cast<gchar *>(s)
 
+/* The tables of every load and save procedure: the same for the three
+ * formats. */
+static const GimpParamDef load_args[] = {
+    {GIMP_PDB_INT32, TEXT("run_mode"), TEXT("Interactive, non-interactive")},
+    {GIMP_PDB_STRING, TEXT("filename"), TEXT("The name of the file to load")},
+    {GIMP_PDB_STRING, TEXT("raw_filename"), TEXT("The name of the file to load")},
+};
+static const GimpParamDef load_return_vals[] = {
+    {GIMP_PDB_IMAGE, TEXT("image"), TEXT("Output image")},
+};
+static const GimpParamDef save_args[] = {
+    {GIMP_PDB_INT32, TEXT("run_mode"), TEXT("Interactive, non-interactive")},
+    {GIMP_PDB_IMAGE, TEXT("image"), TEXT("Input image")},
+    {GIMP_PDB_DRAWABLE, TEXT("drawable"), TEXT("Drawable to save")},
+    {GIMP_PDB_STRING, TEXT("filename"), TEXT("The name of the file to save the image")},
+    {GIMP_PDB_STRING, TEXT("raw_filename"), TEXT("The name of the file to save the image")},
+    {GIMP_PDB_INT32, TEXT("type555"), TEXT("Currently not supported")},
+};
+
 /* The argument and reply tables GIMP's Open dialog calls a thumbnail
  * procedure with. */
 static const GimpParamDef thumb_args[] = {
@@ -44,11 +63,12 @@ void plugin_query(const PluginFormat *f)
     gimp_plugin_domain_register(text_domain, locale_dir);
     gimp_plugin_help_register(text_domain, help_path);
     gimp_install_procedure(f->load_name, f->load_blurb, f->load_help, plugin_author,
-                           plugin_author, date, f->label, NULL, GIMP_PLUGIN, f->nload_args,
-                           f->nload_return_vals, f->load_args, f->load_return_vals);
+                           plugin_author, date, f->label, NULL, GIMP_PLUGIN,
+                           G_N_ELEMENTS(load_args), G_N_ELEMENTS(load_return_vals), load_args,
+                           load_return_vals);
     gimp_install_procedure(f->save_name, f->save_blurb, f->save_help, plugin_author,
-                           plugin_author, date, f->label, "RGB", GIMP_PLUGIN, f->nsave_args, 0,
-                           f->save_args, NULL);
+                           plugin_author, date, f->label, "RGB", GIMP_PLUGIN,
+                           G_N_ELEMENTS(save_args), 0, save_args, NULL);
     gimp_register_load_handler(f->load_name, f->extension, "");
     gimp_register_save_handler(f->save_name, f->extension, "");
     if (f->thumb_name != NULL) {
