@@ -6,6 +6,7 @@
 #include "plugin.h"
 #include "spritecore/background.h"
 #include "spritecore/reading.h"
+#include "spritecore/texts.h"
 
 enum { TILE = C16_BLK_TILE };
 
@@ -31,7 +32,7 @@ gint32 background_load(const char *filename)
     gimp_image_set_filename(image, filename);
     plugin_progress_init("Loading", filename);
 
-    gint32 layer = gimp_layer_new(image, "Background", width, height, GIMP_RGB_IMAGE, 100.0,
+    gint32 layer = gimp_layer_new(image, BACKGROUND_LAYER_NAME, width, height, GIMP_RGB_IMAGE, 100.0,
                                   gimp_image_get_default_new_layer_mode(image));
     GimpDrawable *drawable = NULL;
     if (layer != -1 && gimp_image_insert_layer(image, layer, 0, -1))

@@ -15,7 +15,7 @@ int save_blkimage(const char *filename, gint32 image, gint32 drawable, GimpRunMo
 
 static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info)
 {
-    return background_thumbnail(filename, size, info);
+    return thumbnail_load(filename, C16_FILE_BLK, size, info);
 }
 
 const PluginFormat blk_format = {

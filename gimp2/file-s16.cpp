@@ -22,7 +22,7 @@ static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode
 
 static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info)
 {
-    return frames_thumbnail(filename, C16_FILE_S16, size, info);
+    return thumbnail_load(filename, C16_FILE_S16, size, info);
 }
 
 const PluginFormat s16_format = {

@@ -9,6 +9,7 @@
 #include "general.h"
 #include "spritecore/reading.h"
 #include "spritecore/saving.h"
+#include "spritecore/texts.h"
 
 const char plugin_author[] = "Creatures sprite plug-in developers";
 
@@ -116,9 +117,7 @@ int plugin_save_sprite(C16Sprite *sprite, const char *filename, const char *why_
 
 void plugin_progress_init(const char *verb, const char *filename)
 {
-    gchar *text = g_strdup_printf("%s %s, please wait...", verb, plugin_base_name(filename));
-    gimp_progress_init(text);
-    g_free(text);
+    gimp_progress_init(progress_text(verb, filename).c_str());
 }
 
 static void fail(gint *nreturn_vals, const char *fallback)
@@ -231,15 +230,6 @@ void plugin_run(const PluginFormat *f, const gchar *name, gint nparams, const Gi
         reply[1].data.d_string = reply_message;
         *nreturn_vals = 2;
     }
-}
-
-const char *plugin_base_name(const char *filename)
-{
-    const char *base = filename;
-    for (const char *p = filename; *p != '\0'; p++)
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
-    return base;
 }
 
 void plugin_progress(double value)

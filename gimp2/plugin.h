@@ -72,9 +72,6 @@ int plugin_save_sprite(struct C16Sprite *sprite, const char *filename, const cha
  * progress text. */
 void plugin_progress_init(const char *verb, const char *filename);
 
-/* The text after the last '/' or '\\', or the whole name. */
-const char *plugin_base_name(const char *filename);
-
 /* Passes value to gimp_progress_update unless it is above 1.0. */
 void plugin_progress(double value);
 

@@ -6,12 +6,9 @@
 #include "plugin.h"
 #include "sprite.h"
 
-/* The first frame of a C16 or S16 file, scaled down so that no side is
- * longer than size.  The new image's ID, or -1 with the reason set. */
-gint32 frames_thumbnail(const char *filename, C16FileType kind, gint size, ThumbnailInfo *info);
-
-/* The whole background scaled down the same way.  The new image's ID, or
- * -1 with the reason set. */
-gint32 background_thumbnail(const char *filename, gint size, ThumbnailInfo *info);
+/* A sprite's first frame, or a background, scaled down so that no side is
+ * longer than size.  The new image's ID with *info filled, or -1 with the
+ * reason set. */
+gint32 thumbnail_load(const char *filename, C16FileType kind, gint size, ThumbnailInfo *info);
 
 #endif

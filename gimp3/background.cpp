@@ -6,6 +6,7 @@
 #include "spritecore/lock.h"
 #include "spritecore/preview.h"
 #include "spritecore/reading.h"
+#include "spritecore/texts.h"
 #include "spritecore/reasons.h"
 #include "spritecore/saving.h"
 
@@ -99,7 +100,7 @@ GimpImage *background_load(const char *path, C16FileType kind, C16Sprite **opene
         return NULL;
     }
     host_progress_init("Loading", path);
-    GimpLayer *layer = host_add_layer(image, "Background", width, height, GIMP_RGB_IMAGE, reason);
+    GimpLayer *layer = host_add_layer(image, BACKGROUND_LAYER_NAME, width, height, GIMP_RGB_IMAGE, reason);
     bool ok = layer != NULL;
     if (ok) {
         GeglBuffer *buffer = gimp_drawable_get_buffer(GIMP_DRAWABLE(layer));
@@ -165,24 +166,4 @@ bool background_save(GimpImage *image, const char *path, C16FileType, const Fram
     if (sprite != NULL)
         c16_sprite_free(sprite);
     return ok;
-}
-
-bool background_thumbnail(const char *path, C16FileType kind, gint size, ThumbnailReply *reply,
-                          std::string *reason)
-{
-    C16Sprite *sprite = sprite_open(path, kind, path, reason);
-    if (sprite == NULL)
-        return false;
-    Picture preview = {0, 0, 3, NULL};
-    bool ok = preview_background(sprite, size > 0 ? (uint32_t)size : 1, &preview, reason);
-    reply->image = ok ? host_image_of_picture(preview, "Background", reason) : NULL;
-    uint32_t width = 0, height = 0;
-    background_extent(sprite, &width, &height);
-    reply->width = (gint)width;
-    reply->height = (gint)height;
-    reply->type = GIMP_RGB_IMAGE;
-    reply->layers = 1;
-    picture_free(&preview);
-    c16_sprite_free(sprite);
-    return reply->image != NULL;
 }

@@ -12,7 +12,5 @@ bool background_fits(GimpImage *image, std::string *reason);
 /* Writes the one layer the export options flattened the image into. */
 bool background_save(GimpImage *image, const char *path, C16FileType kind,
                      const FrameOptions &options, std::string *reason);
-bool background_thumbnail(const char *path, C16FileType kind, gint size, ThumbnailReply *reply,
-                          std::string *reason);
 
 #endif

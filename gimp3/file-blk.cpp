@@ -10,7 +10,7 @@ static const HostFormat blk_format = {
     "Saves files in blk image format: the image flattened, cut into tiles",
     GIMP_EXPORT_CAN_HANDLE_RGB,
     false,
-    background_load, background_fits, background_save, background_thumbnail,
+    background_load, background_fits, background_save,
 };
 
 int main(int argc, char **argv)

@@ -9,7 +9,7 @@ static const HostFormat c16_format = {
     (GimpExportCapabilities)(GIMP_EXPORT_CAN_HANDLE_RGB | GIMP_EXPORT_CAN_HANDLE_ALPHA |
                              GIMP_EXPORT_CAN_HANDLE_LAYERS),
     true,
-    frames_load, frames_fit, frames_save, frames_thumbnail,
+    frames_load, frames_fit, frames_save,
 };
 
 int main(int argc, char **argv)

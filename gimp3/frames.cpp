@@ -151,24 +151,3 @@ bool frames_save(GimpImage *image, const char *path, C16FileType kind,
         c16_sprite_free(sprite);
     return ok;
 }
-
-bool frames_thumbnail(const char *path, C16FileType kind, gint size, ThumbnailReply *reply,
-                      std::string *reason)
-{
-    C16Sprite *sprite = sprite_open(path, kind, path, reason);
-    if (sprite == NULL)
-        return false;
-    Picture preview = {0, 0, 4, NULL};
-    bool ok = preview_frame(sprite, 0, size > 0 ? (uint32_t)size : 1, &preview, reason);
-    reply->image = ok ? host_image_of_picture(preview, "Frame", reason) : NULL;
-    ok = reply->image != NULL;
-    uint32_t width = 0, height = 0;
-    sprite_extent(sprite, &width, &height);
-    reply->width = (gint)width;
-    reply->height = (gint)height;
-    reply->type = GIMP_RGBA_IMAGE;
-    reply->layers = sprite->count;
-    picture_free(&preview);
-    c16_sprite_free(sprite);
-    return ok;
-}

@@ -11,7 +11,5 @@ GimpImage *frames_load(const char *path, C16FileType kind, C16Sprite **opened,
 bool frames_fit(GimpImage *image, std::string *reason);
 bool frames_save(GimpImage *image, const char *path, C16FileType kind,
                  const FrameOptions &options, std::string *reason);
-bool frames_thumbnail(const char *path, C16FileType kind, gint size, ThumbnailReply *reply,
-                      std::string *reason);
 
 #endif

@@ -4,7 +4,9 @@
 #include <string.h>
 
 #include "general.h"
+#include "spritecore/preview.h"
 #include "spritecore/reasons.h"
+#include "spritecore/texts.h"
 
 static const char author[] = "Creatures sprite plug-in developers";
 static const char date[] = "2001";
@@ -136,18 +138,24 @@ static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint
     const HostFormat *f = (const HostFormat *)run_data;
     begin_call();
     std::string reason;
-    ThumbnailReply reply = {NULL, 0, 0, GIMP_RGB_IMAGE, 0};
+    FilePreview preview;
+    GimpImage *image = NULL;
     gchar *path = local_path(file, &reason);
-    bool made = path != NULL && f->thumbnail(path, f->kind, size, &reply, &reason);
+    if (path != NULL &&
+        file_preview(path, f->kind, path, size > 0 ? (uint32_t)size : 1, &preview, &reason)) {
+        image = host_image_of_picture(preview.picture, preview.layer_name, &reason);
+        file_preview_free(&preview);
+    }
     g_free(path);
-    if (!made)
+    if (image == NULL)
         return failure(procedure, reason);
     GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, NULL);
-    GIMP_VALUES_SET_IMAGE(values, 1, reply.image);
-    GIMP_VALUES_SET_INT(values, 2, reply.width);
-    GIMP_VALUES_SET_INT(values, 3, reply.height);
-    GIMP_VALUES_SET_ENUM(values, 4, reply.type);
-    GIMP_VALUES_SET_INT(values, 5, reply.layers);
+    GIMP_VALUES_SET_IMAGE(values, 1, image);
+    GIMP_VALUES_SET_INT(values, 2, (gint)preview.width);
+    GIMP_VALUES_SET_INT(values, 3, (gint)preview.height);
+    GIMP_VALUES_SET_ENUM(values, 4,
+                         preview.picture.channels == 4 ? GIMP_RGBA_IMAGE : GIMP_RGB_IMAGE);
+    GIMP_VALUES_SET_INT(values, 5, (gint)preview.layers);
     return values;
 }
 
@@ -252,8 +260,7 @@ GType host_plug_in_type(const HostFormat *format)
 
 void host_progress_init(const char *verb, const char *path)
 {
-    const char *base = strrchr(path, '/');
-    gimp_progress_init_printf("%s %s, please wait...", verb, base != NULL ? base + 1 : path);
+    gimp_progress_init(progress_text(verb, path).c_str());
 }
 
 GimpLayer *host_add_layer(GimpImage *image, const char *name, guint width, guint height,

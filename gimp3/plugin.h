@@ -14,16 +14,6 @@
 #include "spritecore/picture.h"
 #include "sprite.h"
 
-/* What a thumbnail procedure replies besides its image: the size, the type
- * and the number of layers a full load gives. */
-struct ThumbnailReply {
-    GimpImage *image;
-    gint width;
-    gint height;
-    GimpImageType type;
-    gint layers;
-};
-
 struct HostFormat {
     C16FileType kind;
     const char *label;        /* menu label and format name: "C16" */
@@ -47,8 +37,6 @@ struct HostFormat {
     /* Writes the image the export options gave. */
     bool (*save)(GimpImage *image, const char *path, C16FileType kind,
                  const FrameOptions &options, std::string *reason);
-    bool (*thumbnail)(const char *path, C16FileType kind, gint size, ThumbnailReply *reply,
-                      std::string *reason);
 };
 
 /* The GimpPlugIn subclass of one program, registered on the first call. */

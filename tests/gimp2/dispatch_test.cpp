@@ -246,20 +246,6 @@ TEST_F(DispatchTest, AStoredBlockOfAnotherSizeIsNotCopied)
     EXPECT_EQ(stored("file_c16_save"), 0);
 }
 
-TEST(PluginHelpers, BaseNameEndsAtTheLastSlashOrBackslash)
-{
-    static const char *const cases[][2] = {
-        {"C:\\bg\\room.blk", "room.blk"}, {"room.blk", "room.blk"},
-        {"/home/a/walk.s16", "walk.s16"}, {"a/b\\c.c16", "c.c16"},
-        {"a\\b/c.c16", "c.c16"},          {"dir/", ""},
-        {"", ""},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c[0]);
-        EXPECT_STREQ(plugin_base_name(c[0]), c[1]);
-    }
-}
-
 TEST(PluginHelpers, ProgressAboveOneIsSkipped)
 {
     fake::reset();
