@@ -25,6 +25,8 @@ echo "== unit tests under valgrind memcheck (no error, no leak)"
 # check them.
 for binary in build/normal/tests/spritelib_tests build/normal/tests/core/spritecore_tests \
     build/normal/tests/gimp2/gimp2_tests; do
+  # The GIMP 2.10 unit tests are built where GIMP 2.10 is.
+  [ -x "$binary" ] || continue
   valgrind -q --error-exitcode=99 --leak-check=full \
     --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
     --trace-children=no --child-silent-after-fork=yes \
