@@ -158,6 +158,8 @@ TEST(Features, VerboseLinesAndCombinedOptions)
  * behind on a narrow one: long names lose their middle. */
 TEST(Features, ProgressLineFitsTheTerminal)
 {
+    if (!terminal_available())
+        GTEST_SKIP() << "no pseudo-terminal here";
     TempDir dir;
     std::string long_name = std::string(60, 'a') + "_middle_" + std::string(60, 'z') + ".s16";
     reference_save_frames(dir / long_name, C16_FILE_S16, frames_of(1, 60));
