@@ -8,13 +8,10 @@
 set -u
 : "${G3_RUN:?}" "${GIMP_CONSOLE:?}"
 G3_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$G3_SRC/../gimp_checks.sh"
 export LC_ALL=C.UTF-8 LANGUAGE=C
-g3_failures=0
 
-g3_fail() {
-  echo "FAIL: $*"
-  g3_failures=$((g3_failures + 1))
-}
+g3_fail() { host_fail "$@"; }
 
 # What our programs print themselves: GLib's warnings and criticals carry
 # the program's name, the library's check lines start with "** ".  Left out:
@@ -77,34 +74,9 @@ g3_section() {
 }
 
 # g3_same_text EXPECTED ACTUAL: a file of the run folder and one of the test's.
-g3_same_text() {
-  if [ ! -f "$G3_DIR/$2" ]; then
-    g3_fail "$2 was not written"
-  elif ! diff -u "$1" "$G3_DIR/$2"; then
-    g3_fail "$2 differs from $1"
-  fi
-}
+g3_same_text() { host_same_text "$1" "$G3_DIR/$2" "$2"; }
 
 # g3_same_files LIST: each line "expected actual", byte for byte.
-g3_same_files() {
-  local expected actual n=0
-  while read -r expected actual; do
-    n=$((n + 1))
-    if [ ! -f "$G3_DIR/$actual" ]; then
-      g3_fail "$actual was not written"
-    elif ! cmp "$G3_RUN/$expected" "$G3_DIR/$actual"; then
-      g3_fail "$actual differs from $expected"
-    fi
-  done <"$G3_RUN/$1"
-  [ "$n" -gt 0 ] || g3_fail "$1 lists no files"
-}
+g3_same_files() { host_same_files "$G3_RUN" "$G3_DIR" "$1"; }
 
-g3_finish() {
-  if [ "$g3_failures" -gt 0 ]; then
-    echo "---- GIMP's log ($G3_LOG), last 60 lines:"
-    tail -n 60 "$G3_LOG"
-    echo "$g3_failures check(s) failed"
-    exit 1
-  fi
-  echo "all checks passed"
-}
+g3_finish() { host_finish "$G3_LOG"; }

@@ -6,14 +6,11 @@
 set -u
 : "${E2E_RUN:?}" "${GIMP_CONSOLE:?}"
 E2E_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$E2E_SRC/../../gimp_checks.sh"
 export LC_ALL=C.UTF-8 LANGUAGE=C
 unset GIMP_INTERACTIVE_EXPORT
-e2e_failures=0
 
-e2e_fail() {
-  echo "FAIL: $*"
-  e2e_failures=$((e2e_failures + 1))
-}
+e2e_fail() { host_fail "$@"; }
 
 # e2e_session NAME COMMAND...: one GIMP start on a copy of the ready profile.
 # Each COMMAND is one -b batch command: a space-separated list of Scheme
@@ -93,34 +90,9 @@ e2e_refused() {
 }
 
 # e2e_same_text EXPECTED ACTUAL (paths under the run folder and the test's).
-e2e_same_text() {
-  if [ ! -f "$E2E_DIR/$2" ]; then
-    e2e_fail "$2 was not written"
-  elif ! diff -u "$E2E_RUN/$1" "$E2E_DIR/$2"; then
-    e2e_fail "$2 differs from $1"
-  fi
-}
+e2e_same_text() { host_same_text "$E2E_RUN/$1" "$E2E_DIR/$2" "$2"; }
 
 # e2e_same_files LIST: each line "expected actual"; byte for byte.
-e2e_same_files() {
-  local expected actual n=0
-  while read -r expected actual; do
-    n=$((n + 1))
-    if [ ! -f "$E2E_DIR/$actual" ]; then
-      e2e_fail "$actual was not written"
-    elif ! cmp "$E2E_RUN/$expected" "$E2E_DIR/$actual"; then
-      e2e_fail "$actual differs from $expected"
-    fi
-  done <"$E2E_RUN/$1"
-  [ "$n" -gt 0 ] || e2e_fail "$1 lists no files"
-}
+e2e_same_files() { host_same_files "$E2E_RUN" "$E2E_DIR" "$1"; }
 
-e2e_finish() {
-  if [ "$e2e_failures" -gt 0 ]; then
-    echo "---- GIMP's log ($E2E_LOG), last 60 lines:"
-    tail -n 60 "$E2E_LOG"
-    echo "$e2e_failures check(s) failed"
-    exit 1
-  fi
-  echo "all checks passed"
-}
+e2e_finish() { host_finish "$E2E_LOG"; }

@@ -3,21 +3,10 @@
 # with the system's reason, not the end of the plug-in: no file is left
 # behind and a file it was to replace keeps its bytes.
 source "$(dirname "$0")/e2e_lib.sh"
-# The limit holds for the plug-ins alone (GIMP's own files are larger): each
-# program in the copied profile becomes a script that sets it and runs the
-# program.  64 KiB (128 blocks of 512 bytes, as sh counts them): a 300 x 300
-# frame takes more, a 4 x 4 one or a single background tile less.
-# GIMP runs every program it finds under plug-ins/, so the real ones move out.
-e2e_prepare_profile() {
-  local p real=$1/../real
-  mkdir -p "$real"
-  for p in file-c16 file-s16 file-blk; do
-    mv "$1/plug-ins/$p/$p" "$real/$p"
-    printf '#!/bin/sh\nulimit -f 128\nexec "%s" "$@"\n' "$(cd "$real" && pwd)/$p" \
-      >"$1/plug-ins/$p/$p"
-    chmod +x "$1/plug-ins/$p/$p"
-  done
-}
+# The limit holds for the plug-ins alone (GIMP's own files are larger):
+# 64 KiB, which a 300 x 300 frame passes and a 4 x 4 one or a single
+# background tile does not.
+e2e_prepare_profile() { host_limit_file_size "$1"; }
 e2e_session file_size file_size.scm
 e2e_batches 1 0
 cat >"$E2E_DIR/expected.txt" <<'REPORT'
