@@ -24,7 +24,9 @@ echo "== unit tests under valgrind memcheck (no error, no leak)"
 # children end on purpose in the middle of an operation; the builds above
 # check them.
 for binary in build/normal/tests/spritelib_tests build/normal/tests/core/spritecore_tests \
-    build/normal/tests/plugins/plugin_tests; do
+    build/normal/tests/gimp2/gimp2_tests; do
+  # The GIMP 2.10 unit tests are built where GIMP 2.10 is.
+  [ -x "$binary" ] || continue
   valgrind -q --error-exitcode=99 --leak-check=full \
     --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
     --trace-children=no --child-silent-after-fork=yes \
@@ -35,9 +37,16 @@ done
 echo "== fuzz smoke (seeds, then 50 s for each of the five targets)"
 bash scripts/fuzz.sh -t 50
 
-# One closing line for both ctest runs (set -e has stopped us on any failure).
+echo "== GIMP 3.0 plug-ins in the real GIMP 3.0 (in a Debian 13 root on Debian 12)"
+bash scripts/gimp3.sh | tee build/ctest-gimp3.log
+
+# One closing line for the ctest runs (set -e has stopped us on any failure).
+logs=(build/ctest-normal.log build/ctest-sanitize.log build/ctest-gimp3.log)
 summary() { grep -oE 'out of [0-9]+' "$1" | tail -n 1 | grep -oE '[0-9]+'; }
 skipped() { grep -c '(Skipped)' "$1" || true; }
-total=$(( $(summary build/ctest-normal.log) + $(summary build/ctest-sanitize.log) ))
-skip=$(( $(skipped build/ctest-normal.log) + $(skipped build/ctest-sanitize.log) ))
+total=0 skip=0
+for log in "${logs[@]}"; do
+  total=$((total + $(summary "$log")))
+  skip=$((skip + $(skipped "$log")))
+done
 echo "tests: $((total - skip)) passed, 0 failed, $skip skipped"

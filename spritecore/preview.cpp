@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "reading.h"
 #include "reasons.h"
+#include "texts.h"
 
 uint32_t preview_side(uint32_t side, uint32_t longer, uint32_t size)
 {
@@ -139,4 +141,32 @@ bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::str
         }
     }
     return true;
+}
+
+bool file_preview(const char *path, C16FileType kind, const char *name, uint32_t size,
+                  FilePreview *out, std::string *reason)
+{
+    *out = FilePreview{Picture{0, 0, 0, NULL}, NULL, 0, 0, 0};
+    C16Sprite *sprite = sprite_open(path, kind, name, reason);
+    if (sprite == NULL)
+        return false;
+    bool made;
+    if (kind == C16_FILE_BLK) {
+        background_extent(sprite, &out->width, &out->height);
+        out->layers = 1;
+        out->layer_name = BACKGROUND_LAYER_NAME;
+        made = preview_background(sprite, size, &out->picture, reason);
+    } else {
+        sprite_extent(sprite, &out->width, &out->height);
+        out->layers = sprite->count;
+        out->layer_name = PREVIEW_FRAME_LAYER_NAME;
+        made = preview_frame(sprite, 0, size, &out->picture, reason);
+    }
+    c16_sprite_free(sprite);
+    return made;
+}
+
+void file_preview_free(FilePreview *preview)
+{
+    picture_free(&preview->picture);
 }

@@ -22,4 +22,20 @@ bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *ou
 /* The whole background as RGB, no side longer than size. */
 bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::string *reason);
 
+/* What a host's open dialog shows for a file: the preview (a sprite's first
+ * frame as RGBA, a background as RGB) with the name of the layer it goes in,
+ * and the size and number of layers a full load gives. */
+struct FilePreview {
+    Picture picture;
+    const char *layer_name;
+    uint32_t width, height;
+    uint32_t layers;
+};
+
+/* Opens path (name: what reasons call it) and makes its preview, no side
+ * longer than size; false with *reason set.  Free with file_preview_free. */
+bool file_preview(const char *path, C16FileType kind, const char *name, uint32_t size,
+                  FilePreview *out, std::string *reason);
+void file_preview_free(FilePreview *preview);
+
 #endif

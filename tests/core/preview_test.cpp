@@ -134,3 +134,42 @@ TEST(Preview, BackgroundsAverageTheirTiles)
 }
 
 } // namespace
+
+namespace {
+
+/* What an open dialog is told: the preview, its layer's name, and the size
+ * and layers of a full load. */
+TEST(FilePreview, SpritesAndBackgroundsEachTheirOwnWay)
+{
+    ScratchDir dir;
+    std::string sprite = dir.file("walk.c16"), background = dir.file("room.blk");
+    write_bytes(sprite, c16_example(0xF800, 0x001F));
+    write_bytes(background, blk_example());
+    FilePreview p;
+    std::string reason;
+    ASSERT_TRUE(file_preview(sprite.c_str(), C16_FILE_C16, "walk.c16", 2, &p, &reason)) << reason;
+    EXPECT_STREQ(p.layer_name, "Frame");
+    EXPECT_EQ(p.picture.channels, 4u);
+    EXPECT_EQ(p.picture.width, 2u);
+    EXPECT_EQ(p.width, 3u);
+    EXPECT_EQ(p.height, 2u);
+    EXPECT_EQ(p.layers, 1u);
+    file_preview_free(&p);
+
+    ASSERT_TRUE(file_preview(background.c_str(), C16_FILE_BLK, "room.blk", 64, &p, &reason))
+        << reason;
+    EXPECT_STREQ(p.layer_name, "Background");
+    EXPECT_EQ(p.picture.channels, 3u);
+    EXPECT_EQ(p.picture.width, 64u);
+    EXPECT_EQ(p.picture.height, 32u);
+    EXPECT_EQ(p.width, 256u);
+    EXPECT_EQ(p.height, 128u);
+    EXPECT_EQ(p.layers, 1u);
+    file_preview_free(&p);
+
+    EXPECT_FALSE(file_preview(sprite.c_str(), C16_FILE_S16, "walk.c16", 64, &p, &reason));
+    EXPECT_EQ(reason, "Could not open 'walk.c16': the file is not an S16 file (its flags word "
+                      "is 3, as in C16 files)");
+}
+
+} // namespace

@@ -1,5 +1,5 @@
 /* What the pixbuf tests load: the GIMP tests' fixtures (written field by
- * field by tests/e2e/make_fixtures, without the library) read back from the
+ * field by tests/fixtures/make_fixtures, without the library) read back from the
  * run folder that setup.sh makes, and the pictures they must give. */
 #ifndef TESTS_PIXBUF_CASES_H
 #define TESTS_PIXBUF_CASES_H

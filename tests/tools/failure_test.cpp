@@ -158,6 +158,8 @@ TEST(Failure, PicturesTooLargeForTheFormat)
 /* The progress line shows on a terminal only, for batches, and is cleared. */
 TEST(Progress, OnATerminalForBatchesOnly)
 {
+    if (!terminal_available())
+        GTEST_SKIP() << "no pseudo-terminal here";
     TempDir dir;
     for (int i = 0; i < 3; i++)
         reference_save_frames(dir / ("f" + std::to_string(i) + ".s16"), C16_FILE_S16,

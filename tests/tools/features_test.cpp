@@ -158,6 +158,8 @@ TEST(Features, VerboseLinesAndCombinedOptions)
  * behind on a narrow one: long names lose their middle. */
 TEST(Features, ProgressLineFitsTheTerminal)
 {
+    if (!terminal_available())
+        GTEST_SKIP() << "no pseudo-terminal here";
     TempDir dir;
     std::string long_name = std::string(60, 'a') + "_middle_" + std::string(60, 'z') + ".s16";
     reference_save_frames(dir / long_name, C16_FILE_S16, frames_of(1, 60));
@@ -249,8 +251,9 @@ TEST(Features, BrokenPngsAsGimpTakesThem)
     bad[bad.size() - 13] ^= 1;
     write_file(dir / "badcrc.png", bad);
     /* IHDR, then IEND: no image data */
-    std::vector<uint8_t> empty(png.begin(), png.begin() + 33); /* signature and IHDR */
-    empty.insert(empty.end(), png.end() - 12, png.end());
+    std::vector<uint8_t> empty(33 + 12); /* signature and IHDR, then IEND */
+    std::copy(png.begin(), png.begin() + 33, empty.begin());
+    std::copy(png.end() - 12, png.end(), empty.begin() + 33);
     write_file(dir / "noidat.png", empty);
     /* IEND's CRC: found once every row is decoded, when a background's
      * bands have gone to the cut; nothing is written all the same. */

@@ -107,6 +107,15 @@ RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd)
     return run_program(argv, cwd);
 }
 
+bool terminal_available(void)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return false;
+    close(master);
+    return true;
+}
+
 RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd,
                                unsigned short columns)
 {
@@ -117,6 +126,8 @@ RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::
     ws.ws_row = 24;
     ws.ws_col = columns;
     pid_t pid = forkpty(&master, NULL, NULL, &ws);
+    if (pid < 0)
+        return RunResult{-1, "", std::string("no pseudo-terminal: ") + strerror(errno)};
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0)
             _exit(127);

@@ -28,6 +28,9 @@ RunResult run_program(const std::vector<std::string> &argv, const std::string &c
                       const std::vector<std::string> &env = {});
 /* The same with stdout and stderr on one pseudo-terminal of that many
  * columns; err gets both. */
+/* Whether this machine gives out pseudo-terminals (a chroot without
+ * /dev/pts does not). */
+bool terminal_available(void);
 RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd,
                                unsigned short columns = 80);
 

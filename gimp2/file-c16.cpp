@@ -1,0 +1,36 @@
+/* The file-c16 program: C16 sprites, their lines stored as runs. */
+#include "formats.h"
+#include "frames.h"
+#include "thumbnail.h"
+
+static const FramesFormat c16_frames = {C16_FILE_C16, "c16image", "C16"};
+
+gint32 load_c16image(const char *filename)
+{
+    return frames_load(filename, C16_FILE_C16);
+}
+
+int save_c16image(const char *filename, gint32 image, GimpRunMode run_mode)
+{
+    return frames_save(filename, image, run_mode, &c16_frames);
+}
+
+static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode)
+{
+    return save_c16image(filename, image, run_mode);
+}
+
+static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info)
+{
+    return thumbnail_load(filename, C16_FILE_C16, size, info);
+}
+
+const PluginFormat c16_format = {
+    "file_c16_load", "Loads files in c16 image format",
+    "This plug-in loads Creatures c16image files",
+    "file_c16_save", "Saves files in c16 image format",
+    "This plug-in saves Creatures c16image files",
+    "C16", "c16",
+    load_c16image, save,
+    "file_c16_thumb", thumb,
+};

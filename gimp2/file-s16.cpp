@@ -1,0 +1,36 @@
+/* The file-s16 program: S16 sprites, their lines stored as plain rows. */
+#include "formats.h"
+#include "frames.h"
+#include "thumbnail.h"
+
+static const FramesFormat s16_frames = {C16_FILE_S16, "s16image", "S16"};
+
+gint32 load_s16image(const char *filename)
+{
+    return frames_load(filename, C16_FILE_S16);
+}
+
+int save_s16image(const char *filename, gint32 image, GimpRunMode run_mode)
+{
+    return frames_save(filename, image, run_mode, &s16_frames);
+}
+
+static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode)
+{
+    return save_s16image(filename, image, run_mode);
+}
+
+static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info)
+{
+    return thumbnail_load(filename, C16_FILE_S16, size, info);
+}
+
+const PluginFormat s16_format = {
+    "file_s16_load", "Loads files in s16 image format",
+    "This plug-in loads Creatures s16image files",
+    "file_s16_save", "Saves files in s16 image format",
+    "This plug-in saves Creatures s16image files",
+    "S16", "s16",
+    load_s16image, save,
+    "file_s16_thumb", thumb,
+};

@@ -1,0 +1,18 @@
+/* The file-c16 program: C16 sprites, frames stored as runs. */
+#include "frames.h"
+
+static const HostFormat c16_format = {
+    C16_FILE_C16, "C16", "c16",
+    "file-c16-load", "file-c16-export", "file-c16-load-thumb",
+    "Loads files in c16 image format: one layer per frame",
+    "Saves files in c16 image format: one frame per layer",
+    (GimpExportCapabilities)(GIMP_EXPORT_CAN_HANDLE_RGB | GIMP_EXPORT_CAN_HANDLE_ALPHA |
+                             GIMP_EXPORT_CAN_HANDLE_LAYERS),
+    true,
+    frames_load, frames_fit, frames_save,
+};
+
+int main(int argc, char **argv)
+{
+    return gimp_main(host_plug_in_type(&c16_format), argc, argv);
+}

@@ -1,0 +1,27 @@
+/* The words every host shows: file names as hosts name them, the progress
+ * line. */
+#include <gtest/gtest.h>
+
+#include "spritecore/texts.h"
+
+namespace {
+
+TEST(Texts, BaseNameEndsAtTheLastSlashOrBackslash)
+{
+    static const char *const cases[][2] = {
+        {"C:\\bg\\room.blk", "room.blk"}, {"room.blk", "room.blk"},
+        {"/home/a/walk.s16", "walk.s16"}, {"a/b\\c.c16", "c.c16"},
+        {"a\\b/c.c16", "c.c16"},          {"dir/", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(file_base_name(c[0]), c[1]) << c[0];
+}
+
+TEST(Texts, TheProgressLineNamesTheFile)
+{
+    EXPECT_EQ(progress_text("Loading", "/a/walk.c16"), "Loading walk.c16, please wait...");
+    EXPECT_EQ(progress_text("Saving", "C:\\bg\\room.blk"), "Saving room.blk, please wait...");
+}
+
+} // namespace
