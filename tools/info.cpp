@@ -131,7 +131,8 @@ int command_info(const Options &opts)
 {
     size_t n = opts.files.size();
     std::vector<std::string> texts(n), reasons(n);
-    std::vector<bool> ok(n, false);
+    /* Bytes, not std::vector<bool>: jobs set neighbouring items at once. */
+    std::vector<char> ok(n, 0);
     progress_start(n);
     auto prepare = [&](size_t i) {
         const std::string &file = opts.files[i];
@@ -142,7 +143,7 @@ int command_info(const Options &opts)
         uint32_t flags = stored_flags(file, sprite);
         texts[i] = opts.json ? describe_json(file, sprite, flags)
                              : describe_text(file, sprite, flags);
-        ok[i] = true;
+        ok[i] = 1;
         std::lock_guard<std::mutex> g(core_lock());
         c16_sprite_free(sprite);
     };
