@@ -102,20 +102,30 @@ TEST_P(SaveRule, OnePixelBecomesItsWord)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(words_of(frame), (std::vector<uint16_t>{edge, c.word, edge}));
     c16_image_free(frame);
+}
 
-    /* In a row long enough to be taken several pixels at a time, every
-     * third pixel, in every lane and in the pixels left over. */
+/* In a row long enough to be taken several pixels at a time: the pixel at
+ * every third place, so in every lane and in the pixels left over, between
+ * red ones. */
+TEST_P(SaveRule, EveryPlaceOfAWideRowKeepsTheRule)
+{
+    const PixelCase &c = GetParam();
+    std::vector<uint8_t> red = {255, 0, 0, 255};
+    if (c.channels <= 2)
+        red = {255, 255};
+    const uint16_t edge = c.channels <= 2 ? 0xFFFF : 0xF800;
     const uint32_t width = 19;
-    row.clear();
+    std::vector<uint8_t> row;
     std::vector<uint16_t> want;
     for (uint32_t x = 0; x < width; x++) {
         const std::vector<uint8_t> &px = x % 3 == 1 ? c.pixel : red;
         row.insert(row.end(), px.begin(), px.begin() + c.channels);
         want.push_back(x % 3 == 1 ? c.word : edge);
     }
-    rows[0] = row.data();
+    const uint8_t *rows[] = {row.data()};
     FrameStats six;
-    frame = frame_from_rows(width, 1, c.channels, rows, c.options, &six, &reason);
+    std::string reason;
+    C16Image *frame = frame_from_rows(width, 1, c.channels, rows, c.options, &six, &reason);
     ASSERT_NE(frame, nullptr) << reason;
     EXPECT_EQ(words_of(frame), want);
     EXPECT_EQ(six.dark_made_transparent, 6 * c.stats.dark_made_transparent);

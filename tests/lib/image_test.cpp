@@ -170,37 +170,75 @@ TEST(ImageFromPixels, CutsRunsAtZeroWords)
         {"all clear", {{0, 0, 0}}, {{T(3)}}},
         {"two lines", {{0, 5}, {5, 0}}, {{T(1), C({5})}, {C({5}), T(1)}}},
     };
-    /* Both ways in: new lines for an image, and a new image. */
-    for (bool made : {false, true}) {
-        for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (made ? ", new image" : ", set lines"));
-            std::vector<Words> rows = c.rows;
-            std::vector<uint16_t *> ptrs;
-            for (auto &r : rows)
-                ptrs.push_back(r.data());
-            uint16_t width = uint16_t(rows[0].size()), height = uint16_t(rows.size());
-            C16Image *image = made ? nullptr : c16_image_new();
-            if (!made) {
-                c16_image_set_width(image, width);
-                c16_image_set_height(image, height);
-            }
-            c16_ERR = C16_ERR_IO;
-            EXPECT_EQ(stderr_of([&] {
-                          if (made)
-                              image = c16_image_new_with_pixels(width, height, ptrs.data());
-                          else
-                              c16_image_set_lines_as_pixels(image, ptrs.data());
-                      }),
-                      "");
-            ASSERT_NE(image, nullptr);
-            EXPECT_EQ(c16_ERR, C16_ERR_NONE);
-            EXPECT_EQ(image->width, width);
-            EXPECT_EQ(lines_of(image), c.lines);
-            rows[0][0] ^= 0xFFFF; /* the image keeps nothing of the rows */
-            EXPECT_EQ(lines_of(image), c.lines);
-            c16_image_free(image);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Words> rows = c.rows;
+        std::vector<uint16_t *> ptrs;
+        for (auto &r : rows)
+            ptrs.push_back(r.data());
+        C16Image *image = c16_image_new();
+        c16_image_set_width(image, uint16_t(rows[0].size()));
+        c16_image_set_height(image, uint16_t(rows.size()));
+        c16_ERR = C16_ERR_IO;
+        EXPECT_EQ(stderr_of([&] { c16_image_set_lines_as_pixels(image, ptrs.data()); }), "");
+        EXPECT_EQ(c16_ERR, C16_ERR_NONE);
+        EXPECT_EQ(lines_of(image), c.lines);
+        rows[0][0] ^= 0xFFFF; /* the image keeps nothing of the rows */
+        EXPECT_EQ(lines_of(image), c.lines);
+        c16_image_free(image);
+    }
+}
+
+/* A new image from pixel words has the lines that setting them gives, and
+ * that its RGB bytes give; a missing row fails and leaves nothing behind. */
+TEST(ImageFromPixels, ANewImageCutsTheSameLines)
+{
+    const uint16_t width = 37, height = 5;
+    std::vector<Words> rows(height, Words(width));
+    std::vector<std::vector<uint8_t>> rgb(height);
+    unsigned state = 7;
+    for (uint16_t y = 0; y < height; y++) {
+        for (uint16_t x = 0; x < width; x++) {
+            state = state * 1103515245u + 12345u;
+            /* Stretches of clear and coloured words, truncated RGB bytes. */
+            uint16_t w = (x / 4 + y) % 3 == 0 ? 0 : (uint16_t)(1 + (state >> 16) % 0xFFFF);
+            rows[y][x] = w;
+            rgb[y].push_back((uint8_t)((w >> 8) & 0xF8));
+            rgb[y].push_back((uint8_t)((w >> 3) & 0xFC));
+            rgb[y].push_back((uint8_t)((w & 0x1F) << 3));
         }
     }
+    std::vector<uint16_t *> ptrs;
+    std::vector<uint8_t *> rgb_ptrs;
+    for (uint16_t y = 0; y < height; y++) {
+        ptrs.push_back(rows[y].data());
+        rgb_ptrs.push_back(rgb[y].data());
+    }
+    C16Image *set = c16_image_new();
+    c16_image_set_width(set, width);
+    c16_image_set_height(set, height);
+    c16_image_set_lines_as_pixels(set, ptrs.data());
+    C16Image *from_rgb = c16_image_new_with_rgb(width, height, rgb_ptrs.data());
+    c16_ERR = C16_ERR_IO;
+    C16Image *made = nullptr;
+    EXPECT_EQ(stderr_of([&] { made = c16_image_new_with_pixels(width, height, ptrs.data()); }),
+              "");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(c16_ERR, C16_ERR_NONE);
+    EXPECT_EQ(made->width, width);
+    EXPECT_EQ(made->height, height);
+    EXPECT_EQ(lines_of(made), lines_of(set));
+    EXPECT_EQ(lines_of(made), lines_of(from_rgb));
+    c16_image_free(made);
+    c16_image_free(set);
+    c16_image_free(from_rgb);
+
+    std::vector<uint16_t *> second_missing = {rows[0].data(), nullptr};
+    made = reinterpret_cast<C16Image *>(1);
+    EXPECT_EQ(stderr_of([&] { made = c16_image_new_with_pixels(width, 2, second_missing.data()); }),
+              critical_line("run.cpp", "c16_run_new_from_pixels", "pixels != NULL"));
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(c16_ERR, C16_ERR_NULL_ARG);
 }
 
 TEST(ImageToRows, AllThreeFormsOfOneImage)
@@ -414,14 +452,6 @@ TEST(ImageFromRows, AMissingRowFailsAndLeavesNothingBehind)
     EXPECT_EQ(c16_ERR, C16_ERR_NULL_ARG);
     EXPECT_EQ(image->runs, runs);
     c16_image_free(image);
-
-    std::vector<uint16_t> row = {0x1234, 0};
-    std::vector<uint16_t *> second_missing = {row.data(), nullptr};
-    C16Image *made = reinterpret_cast<C16Image *>(1);
-    EXPECT_EQ(stderr_of([&] { made = c16_image_new_with_pixels(2, 2, second_missing.data()); }),
-              critical_line("run.cpp", "c16_run_new_from_pixels", "pixels != NULL"));
-    EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(c16_ERR, C16_ERR_NULL_ARG);
 }
 
 TEST(ImageFromRows, NoRowArrayAtAllIsRefused)

@@ -136,31 +136,50 @@ TEST(RunNewFromPixels, CutsTheLongestRunAndCopiesItsWords)
     c16_run_free(limited);
 }
 
-/* A run stops where the words change kind, wherever that lies: every stop
- * position within and after the words tested together, at every start; a
- * colour run at the first 0 word, a clear run at the first word that is
- * not 0. */
-TEST(RunNewFromPixels, StopsWhereTheWordsChangeKindAnywhere)
+/* The colour run stops at the first 0 word wherever it lies: every stop
+ * position within and after the words tested together, at every start. */
+TEST(RunNewFromPixels, StopsAtTheFirstZeroWordAnywhere)
 {
     std::vector<uint16_t> words(64);
-    for (bool colour : {true, false}) {
-        for (unsigned n = 1; n <= 40; n++) {
-            for (unsigned stop = 1; stop <= n; stop++) {
-                for (unsigned i = 0; i < words.size(); i++)
-                    words[i] = colour ? (uint16_t)(0x8000 | (i + 1)) : 0;
-                if (stop < n)
-                    words[stop] = colour ? 0 : 0x0001;
-                C16Run *run = c16_run_new_from_pixels(words.data(), (uint16_t)n);
-                ASSERT_NE(run, nullptr);
-                ASSERT_EQ(run->type, colour ? C16_RUN_COLOUR : C16_RUN_TRANSPARENT);
-                ASSERT_EQ(run->length, stop)
-                    << (colour ? "colour" : "clear") << ", n " << n << ", stop at " << stop;
-                if (colour)
-                    ASSERT_EQ(run->pixels[stop - 1], (uint16_t)(0x8000 | stop));
-                else
-                    ASSERT_EQ(run->pixels, nullptr);
-                c16_run_free(run);
-            }
+    for (unsigned n = 1; n <= 40; n++) {
+        for (unsigned zero = 1; zero <= n; zero++) {
+            for (unsigned i = 0; i < words.size(); i++)
+                words[i] = (uint16_t)(0x8000 | (i + 1));
+            if (zero < n)
+                words[zero] = 0;
+            C16Run *run = c16_run_new_from_pixels(words.data(), (uint16_t)n);
+            ASSERT_NE(run, nullptr);
+            ASSERT_EQ(run->length, zero) << "n " << n << ", zero at " << zero;
+            ASSERT_EQ(run->pixels[zero - 1], (uint16_t)(0x8000 | zero));
+            c16_run_free(run);
+        }
+    }
+}
+
+/* Clear runs too stop at the first word of the other kind wherever it lies:
+ * on rows of random stretches of both kinds, every run cut from every start
+ * is what a plain scan word by word finds. */
+TEST(RunNewFromPixels, EitherKindStopsWhereAPlainScanStops)
+{
+    std::vector<uint16_t> words(300);
+    unsigned state = 12345;
+    auto next = [&state]() { return state = state * 1103515245u + 12345u; };
+    for (int row = 0; row < 20; row++) {
+        for (size_t i = 0; i < words.size();) {
+            size_t stretch = 1 + (next() >> 16) % 40;
+            bool clear = (next() >> 16) % 2 == 0;
+            for (; stretch > 0 && i < words.size(); stretch--, i++)
+                words[i] = clear ? 0 : (uint16_t)(1 + (next() >> 16) % 0xFFFF);
+        }
+        for (size_t start = 0; start < words.size(); start++) {
+            size_t n = words.size() - start, len = 1;
+            while (len < n && (words[start + len] == 0) == (words[start] == 0))
+                len++;
+            C16Run *run = c16_run_new_from_pixels(words.data() + start, (uint16_t)n);
+            ASSERT_NE(run, nullptr);
+            ASSERT_EQ(run->type, words[start] == 0 ? C16_RUN_TRANSPARENT : C16_RUN_COLOUR);
+            ASSERT_EQ(run->length, len) << "row " << row << ", start " << start;
+            c16_run_free(run);
         }
     }
 }
