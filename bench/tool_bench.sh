@@ -10,7 +10,8 @@
 #   bash bench/tool_bench.sh    ROUNDS=5, COUNT=480 files; CPUS=2 runs both
 #                               programs on the first 2 processors only (as
 #                               on a 2-core machine); TOOL=path times another
-#                               sprite-tool build on the same pictures
+#                               sprite-tool build on the same pictures;
+#                               LEVELS="1 2 4 6 9" the PNG levels ("": none)
 set -euo pipefail
 if [ -n "${CPUS:-}" ] && [ -z "${TOOL_BENCH_PINNED:-}" ]; then
   TOOL_BENCH_PINNED=1 exec taskset -c "0-$((CPUS - 1))" bash "$0" "$@"
@@ -18,6 +19,7 @@ fi
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-5}
 count=${COUNT:-480}
+levels=${LEVELS-1 2 4 6 9}
 if [ ! -x /usr/bin/mogrify ]; then
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
@@ -82,7 +84,7 @@ compare "9000 x 7000 PNG to BLK / BMP" "$tool import -q -o out/big.blk big.png" 
   "$im_convert big.png out/big.bmp"
 compare "9000 x 7000 BLK / BMP to PNG" "$tool export -q -o out big.blk" \
   "$im_convert big.bmp out/big.png"
-for level in 1 2 4 6 9; do
+for level in $levels; do
   t=$(for _ in $(seq "$rounds"); do seconds "$tool" export -q --png-level "$level" -o out big.blk; done | median)
   "$tool" export -q --png-level "$level" -o . -f big.blk
   printf 'export at --png-level %d: %7.3f s, %s bytes\n' "$level" "$t" "$(stat -c %s big.png)"
