@@ -1,6 +1,7 @@
-# Checks shared by the tests of both GIMP hosts, sourced by gimp2/e2e/e2e_lib.sh
-# and gimp3/g3lib.sh, which name them after their host.  A failed check prints
-# a FAIL line and is counted; host_finish ends the script with the count.
+# What the tests of both GIMP hosts share, sourced by gimp2/e2e/e2e_lib.sh and
+# gimp3/g3lib.sh (which name the checks after their host) and by both hosts'
+# setup.sh.  A failed check prints a FAIL line and is counted; host_finish
+# ends the script with the count.
 host_failures=0
 
 host_fail() {
@@ -89,4 +90,28 @@ LIST
     grep -qF "source/$name -> saved/$name (opened and saved back by GIMP: the same bytes)" \
       "$2" || host_fail "$name did not come back the same"
   done
+}
+
+# host_prepare_run RUN MAKE_FIXTURES INSTALL_SCRIPT HOST PLUGIN...: a fresh
+# run folder with the fixtures, and the plug-ins put into RUN/profile by
+# their own install step (which starts GIMP once to make the profile).  The
+# caller names the profile to GIMP (GIMP2_DIRECTORY, GIMP3_DIRECTORY) first.
+# Exits when something is missing.
+host_prepare_run() {
+  local run=$1 make_fixtures=$2 install_script=$3 host=$4 plugin name
+  shift 4
+  rm -rf "$run"
+  mkdir -p "$run"
+  "$make_fixtures" "$run"
+  for plugin in "$@"; do
+    "${CMAKE_COMMAND:-cmake}" -DPLUGIN_NAME="$(basename "$plugin")" -DPLUGIN_FILE="$plugin" \
+      -DPLUGIN_DIR= -DPLUGIN_HOST="$host" -P "$install_script"
+  done
+  for plugin in "$@"; do
+    name=$(basename "$plugin")
+    [ -x "$run/profile/plug-ins/$name/$name" ] ||
+      { echo "the install step did not put $name into $run/profile/plug-ins/$name"; exit 1; }
+  done
+  [ -f "$run/profile/pluginrc" ] ||
+    { echo "the install step left no GIMP profile in $run/profile"; exit 1; }
 }

@@ -10,23 +10,11 @@ set -euo pipefail
 make_fixtures=$1 install_script=$2
 shift 2
 export LC_ALL=C.UTF-8 LANGUAGE=C
-
-rm -rf "$G3_RUN"
-mkdir -p "$G3_RUN"
-"$make_fixtures" "$G3_RUN"
+source "$(dirname "$0")/../gimp_checks.sh"
 
 profile=$G3_RUN/profile
 export GIMP3_DIRECTORY=$profile
-for plugin in "$@"; do
-  "${CMAKE_COMMAND:-cmake}" -DPLUGIN_NAME="$(basename "$plugin")" -DPLUGIN_FILE="$plugin" \
-    -DPLUGIN_DIR= -DPLUGIN_HOST=3.0 -P "$install_script"
-done
-for plugin in "$@"; do
-  name=$(basename "$plugin")
-  [ -x "$profile/plug-ins/$name/$name" ] ||
-    { echo "the install step did not put $name into $profile/plug-ins/$name"; exit 1; }
-done
-[ -f "$profile/pluginrc" ] || { echo "the install step left no GIMP profile in $profile"; exit 1; }
+host_prepare_run "$G3_RUN" "$make_fixtures" "$install_script" 3.0 "$@"
 
 (cd "$G3_RUN" && "$GIMP_CONSOLE" -i -n -d -f --batch-interpreter=plug-in-script-fu-eval \
   -b '(gimp-quit 0)' </dev/null >start.log 2>&1)

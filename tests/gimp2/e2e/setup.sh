@@ -11,23 +11,11 @@ set -euo pipefail
 make_fixtures=$1 install_script=$2 driver=$3
 shift 3
 export LC_ALL=C.UTF-8 LANGUAGE=C
-
-rm -rf "$E2E_RUN"
-mkdir -p "$E2E_RUN"
-"$make_fixtures" "$E2E_RUN"
+source "$(dirname "$0")/../../gimp_checks.sh"
 
 profile=$E2E_RUN/profile
 export GIMP2_DIRECTORY=$profile
-for plugin in "$@"; do
-  "${CMAKE_COMMAND:-cmake}" -DPLUGIN_NAME="$(basename "$plugin")" -DPLUGIN_FILE="$plugin" \
-    -DPLUGIN_DIR= -DPLUGIN_HOST=2.10 -P "$install_script"
-done
-for plugin in "$@"; do
-  name=$(basename "$plugin")
-  [ -x "$profile/plug-ins/$name/$name" ] ||
-    { echo "the install step did not put $name into $profile/plug-ins/$name"; exit 1; }
-done
-[ -f "$profile/pluginrc" ] || { echo "the install step left no GIMP profile in $profile"; exit 1; }
+host_prepare_run "$E2E_RUN" "$make_fixtures" "$install_script" 2.10 "$@"
 mkdir -p "$profile/plug-ins/e2e-driver"
 cp "$driver" "$profile/plug-ins/e2e-driver/e2e-driver"
 
