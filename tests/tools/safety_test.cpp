@@ -20,12 +20,7 @@ namespace {
 /* Starts sprite-tool in cwd with its output thrown away. */
 pid_t start_tool(const std::vector<std::string> &args, const std::string &cwd)
 {
-    std::vector<std::string> all = {SPRITE_TOOL_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (const std::string &a : all)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(NULL);
+    std::vector<char *> argv = tool_argv(args);
     fflush(NULL);
     pid_t pid = fork();
     if (pid == 0) {

@@ -40,7 +40,7 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path, ec);
 }
 
-static std::vector<char *> argv_of(const std::vector<std::string> &args)
+std::vector<char *> tool_argv(const std::vector<std::string> &args)
 {
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(SPRITE_TOOL_PATH));
@@ -119,7 +119,7 @@ bool terminal_available(void)
 RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd,
                                unsigned short columns)
 {
-    std::vector<char *> argv = argv_of(args);
+    std::vector<char *> argv = tool_argv(args);
     int master = -1;
     fflush(NULL);
     struct winsize ws = {};

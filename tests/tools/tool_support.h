@@ -20,6 +20,8 @@ struct RunResult {
     std::string err;
 };
 
+/* sprite-tool's argv for args, NULL-terminated; the strings stay args'. */
+std::vector<char *> tool_argv(const std::vector<std::string> &args);
 /* Runs sprite-tool with args in directory cwd, stdout and stderr to files. */
 RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd);
 /* Runs any program (argv[0] a path) the same way, with env ("NAME=value")
