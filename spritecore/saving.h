@@ -5,7 +5,8 @@
  * As in reading.h, reasons name the file by name ("Could not write 'x.c16':
  * No space left on device"), or, for a front-end that names the file its own
  * way and passes NULL, say the same about "the file" ("Could not write the
- * file: No space left on device"). */
+ * file: No space left on device"), or with REASON_CLAUSE (reasons.h) as a
+ * clause ("could not write the file: No space left on device"). */
 #ifndef SPRITECORE_SAVING_H
 #define SPRITECORE_SAVING_H
 

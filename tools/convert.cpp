@@ -81,7 +81,7 @@ int command_convert(const Options &opts)
         unsigned count = c.sprite->count;
         if (put_sprite(&claims, c.sprite, out, file,
                        std::to_string(count) + (count == 1 ? " frame" : " frames")))
-            report_warning(out == "-" ? "standard output" : out, frame_stats_warning(c.stats));
+            report_warning(out == "-" ? "standard output" : out, stats_warning(c.stats));
         else
             status = 1;
         std::lock_guard<std::mutex> g(core_lock());

@@ -1,5 +1,6 @@
 #include "work.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "spritecore/background.h"
 #include "spritecore/kinds.h"
 #include "spritecore/reading.h"
+#include "spritecore/reasons.h"
 #include "spritecore/saving.h"
 
 static bool stdin_read = false;
@@ -47,11 +49,11 @@ C16Sprite *open_sprite(const std::string &file, C16FileType kind, std::string *r
 {
     std::lock_guard<std::mutex> g(core_lock());
     if (file != "-")
-        return sprite_open(file.c_str(), kind, NULL, reason);
+        return sprite_open(file.c_str(), kind, REASON_CLAUSE, reason);
     const std::vector<uint8_t> *bytes = stdin_data(reason);
     if (bytes == NULL)
         return NULL;
-    return sprite_open_memory(bytes->data(), bytes->size(), kind, NULL, reason);
+    return sprite_open_memory(bytes->data(), bytes->size(), kind, REASON_CLAUSE, reason);
 }
 
 bool open_png(const std::string &file, Picture *out, std::string *reason,
@@ -80,6 +82,80 @@ bool frame_picture(C16Image *frame, Picture *out, std::string *reason)
         return false;
     }
     return true;
+}
+
+bool frame_band_to_rgba(C16Image *frame, uint32_t first, uint32_t count, uint8_t *dst,
+                        size_t stride, std::string *reason)
+{
+    /* The frame's lines first .. first + count - 1 seen as a frame of their
+     * own: the same record, its line arrays from line first. */
+    C16Image band = *frame;
+    band.height = (uint16_t)count;
+    band.run_nums = frame->run_nums != NULL ? frame->run_nums + first : NULL;
+    band.runs = frame->runs != NULL ? frame->runs + first : NULL;
+    return frame_to_rgba(&band, dst, stride, reason);
+}
+
+bool png_frame_words(const std::string &file, const FrameOptions &options, FrameStats *stats,
+                     FrameWords *out, std::string *reason, const OnProgress &progress)
+{
+    *out = FrameWords{0, 0, NULL};
+    FrameWords words{0, 0, NULL};
+    unsigned channels = 4;
+    PngBands bands;
+    bands.rows = 64;
+    bands.size = [&](uint32_t w, uint32_t h, unsigned c, std::string *why) {
+        if (!frame_size_fits(w, h, "picture", why)) {
+            *why = as_clause(*why);
+            return false;
+        }
+        size_t n = (size_t)w * h;
+        words.words = (uint16_t *)malloc(n > 0 ? n * sizeof(uint16_t) : 1);
+        if (words.words == NULL) {
+            *why = text_printf("not enough memory for a frame of %u x %u pixels", w, h);
+            return false;
+        }
+        words.width = w;
+        words.height = h;
+        channels = c;
+        return true;
+    };
+    uint32_t y = 0;
+    bands.band = [&](const uint8_t *const *rows, uint32_t count, std::string *) {
+        for (uint32_t k = 0; k < count; k++, y++)
+            frame_words_row(rows[k], channels, words.width, options, stats,
+                            words.words + (size_t)y * words.width);
+        return true;
+    };
+    bool ok;
+    if (file != "-") {
+        ok = png_read_file_bands(file, bands, reason, progress);
+    } else {
+        const std::vector<uint8_t> *bytes;
+        {
+            std::lock_guard<std::mutex> g(core_lock());
+            bytes = stdin_data(reason);
+        }
+        ok = bytes != NULL &&
+             png_read_memory_bands(bytes->data(), bytes->size(), bands, reason, progress);
+    }
+    if (!ok) {
+        frame_words_free(&words);
+        return false;
+    }
+    *out = words;
+    return true;
+}
+
+uint32_t stored_flags(const std::string &file, const C16Sprite *s)
+{
+    uint8_t b[4];
+    FILE *fp = file == "-" ? NULL : fopen(file.c_str(), "rb");
+    bool got = fp != NULL && fread(b, 1, 4, fp) == 4;
+    if (fp != NULL)
+        fclose(fp);
+    return got ? (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24
+               : s->flags;
 }
 
 bool background_picture(C16Sprite *sprite, Picture *out, std::string *reason,
@@ -238,6 +314,30 @@ C16Sprite *background_of_png(const std::string &file, Colour background, bool ov
     return background_cut_finish(cut, reason);
 }
 
+std::vector<unsigned> selected_frames(const Options &opts, const C16Sprite *sprite,
+                                      std::string *reason)
+{
+    std::vector<unsigned> frames = opts.frames;
+    if (frames.empty())
+        for (unsigned i = 0; i < sprite->count; i++)
+            frames.push_back(i);
+    if (!frames.empty() && frames.back() >= sprite->count) {
+        *reason = "there is no frame " + std::to_string(frames.back()) + ": the sprite has " +
+                  std::to_string(sprite->count) + " frame" + (sprite->count == 1 ? "" : "s");
+        frames.clear();
+    }
+    return frames;
+}
+
+std::string stats_warning(const FrameStats &stats)
+{
+    std::string text = frame_stats_warning(stats);
+    /* The dark pixels' part comes first. */
+    if (stats.dark_made_transparent > 0)
+        text.insert(std::min(text.find("; "), text.size()), " (--black visible keeps them)");
+    return text;
+}
+
 bool output_allowed(const Claims &claims, const std::string &out)
 {
     std::string why = claims_check(claims, out);
@@ -253,10 +353,10 @@ static bool sprite_to_stdout(C16Sprite *sprite, std::string *reason)
 {
     std::string temp = temporary_name();
     if (temp.empty()) {
-        *reason = "Could not make a temporary file for standard output";
+        *reason = "could not make a temporary file for standard output";
         return false;
     }
-    bool ok = sprite_save(sprite, temp.c_str(), NULL, reason);
+    bool ok = sprite_save(sprite, temp.c_str(), REASON_CLAUSE, reason);
     if (ok) {
         FILE *fp = fopen(temp.c_str(), "rb");
         std::vector<uint8_t> bytes;
@@ -282,7 +382,7 @@ bool put_sprite(Claims *claims, C16Sprite *sprite, const std::string &out,
     {
         std::lock_guard<std::mutex> g(core_lock());
         ok = out == "-" ? sprite_to_stdout(sprite, &reason)
-                        : sprite_save(sprite, out.c_str(), NULL, &reason);
+                        : sprite_save(sprite, out.c_str(), REASON_CLAUSE, &reason);
     }
     if (!ok) {
         report_failure(out == "-" ? "standard output" : out, reason);
@@ -304,7 +404,7 @@ bool put_png(Claims *claims, const PngData &png, const std::string &out, const s
         ok = write_stdout(png.data, png.size, &reason);
     } else {
         std::lock_guard<std::mutex> g(core_lock());
-        ok = file_save(out.c_str(), png.data, png.size, NULL, &reason);
+        ok = file_save(out.c_str(), png.data, png.size, REASON_CLAUSE, &reason);
     }
     if (!ok) {
         report_failure(out == "-" ? "standard output" : out, reason);

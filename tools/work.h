@@ -23,6 +23,22 @@ bool open_png(const std::string &file, Picture *out, std::string *reason,
 
 /* A frame's pixels as RGBA (call under the core lock). */
 bool frame_picture(C16Image *frame, Picture *out, std::string *reason);
+/* Rows first .. first + count - 1 of a frame as RGBA into count rows at
+ * dst, stride bytes apart (call under the core lock). */
+bool frame_band_to_rgba(C16Image *frame, uint32_t first, uint32_t count, uint8_t *dst,
+                        size_t stride, std::string *reason);
+
+/* A PNG file, or standard input, as a frame's words with the savers' rule,
+ * decoded a band of rows at a time: memory for the words and a band, never
+ * the picture.  Needs no lock.  false with *reason set. */
+bool png_frame_words(const std::string &file, const FrameOptions &options, FrameStats *stats,
+                     FrameWords *out, std::string *reason, const OnProgress &progress);
+
+/* The flags word as the file stores it (sprite_open makes 5-5-5 words
+ * 5-6-5 and sets bit 0): its first four bytes, little-endian (sprite.h);
+ * the sprite's own for standard input. */
+uint32_t stored_flags(const std::string &file, const C16Sprite *sprite);
+
 /* A background's pixels as RGB, band by band (call under the core lock). */
 bool background_picture(C16Sprite *sprite, Picture *out, std::string *reason,
                         const OnProgress &progress);
@@ -35,6 +51,15 @@ bool background_picture(C16Sprite *sprite, Picture *out, std::string *reason,
 C16Sprite *background_of_png(const std::string &file, Colour background, bool overlap,
                              uint32_t *width, uint32_t *height, std::string *reason,
                              const OnProgress &progress);
+
+/* The frames export --frames picks (all without it), checked against the
+ * sprite's count: empty with *reason set when one is past the end. */
+std::vector<unsigned> selected_frames(const Options &opts, const C16Sprite *sprite,
+                                      std::string *reason);
+
+/* What the savers' rule changed, for a warning ("" for nothing), with the
+ * option that keeps dark colours visible. */
+std::string stats_warning(const FrameStats &stats);
 
 /* Whether out may be written (claims); a report otherwise. */
 bool output_allowed(const Claims &claims, const std::string &out);

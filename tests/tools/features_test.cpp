@@ -186,7 +186,8 @@ TEST(Features, ImageOptionsAndWarnings)
     RunResult r = run_tool({"import", "-o", "plain.s16", "a.png"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "sprite-tool: plain.s16: warning: 1 visible pixel too dark for the format "
-                     "became transparent; 2 partly transparent pixels became opaque\n");
+                     "became transparent (--black visible keeps them); 2 partly transparent "
+                     "pixels became opaque\n");
     r = run_tool({"import", "--black", "visible", "--alpha-threshold", "64", "-o", "opt.s16",
                   "a.png"},
                  dir.path);
