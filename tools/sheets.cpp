@@ -280,18 +280,17 @@ bool rect_of(const JsonValue *v, bool size_only, Rect *r)
     return true;
 }
 
-bool frames_of_json(const std::string &text, const std::string &json_name,
-                    std::vector<SheetFrame> *out, std::string *reason)
+bool frames_of_json(const std::string &text, std::vector<SheetFrame> *out, std::string *reason)
 {
     JsonValue root;
     std::string why;
     if (!json_parse(text, &root, &why)) {
-        *reason = json_name + " is not JSON: " + why;
+        *reason = "not JSON: " + why;
         return false;
     }
     const JsonValue *frames = root.get("frames");
     if (frames == NULL || (frames->type != JsonValue::ARRAY && frames->type != JsonValue::OBJECT)) {
-        *reason = json_name + " has no \"frames\" list";
+        *reason = "it has no \"frames\" list";
         return false;
     }
     std::vector<const JsonValue *> entries;
@@ -307,13 +306,11 @@ bool frames_of_json(const std::string &text, const std::string &json_name,
         const JsonValue *rotated = e->get("rotated");
         const JsonValue *trimmed = e->get("trimmed");
         if (!rect_of(e->get("frame"), false, &f.from)) {
-            *reason = text_printf("frame %zu of %s has no \"frame\" with x, y, w and h", k,
-                                  json_name.c_str());
+            *reason = text_printf("frame %zu has no \"frame\" with x, y, w and h", k);
             return false;
         }
         if (rotated != NULL && rotated->type == JsonValue::BOOL && rotated->boolean) {
-            *reason = text_printf("frame %zu of %s is rotated, which sprites are not", k,
-                                  json_name.c_str());
+            *reason = text_printf("frame %zu is rotated, which sprites are not", k);
             return false;
         }
         f.w = f.from.w;
@@ -325,9 +322,9 @@ bool frames_of_json(const std::string &text, const std::string &json_name,
                 !rect_of(e->get("spriteSourceSize"), false, &placed) ||
                 (uint64_t)placed.x + f.from.w > source.w ||
                 (uint64_t)placed.y + f.from.h > source.h) {
-                *reason = text_printf("frame %zu of %s is trimmed, but its sourceSize and "
+                *reason = text_printf("frame %zu is trimmed, but its sourceSize and "
                                       "spriteSourceSize do not hold it",
-                                      k, json_name.c_str());
+                                      k);
                 return false;
             }
             f.w = source.w;
@@ -446,15 +443,16 @@ int import_sheet(const Options &opts)
         if (ok && opts.grid_width == 0) {
             std::vector<uint8_t> text;
             ok = read_whole(json_name, &text, &reason);
-            about = ok ? file : json_name;
-            ok = ok && frames_of_json(std::string(text.begin(), text.end()), base_name(json_name),
-                                      &frames, &reason);
+            /* From here on what is wrong is the description's. */
+            about = json_name;
+            ok = ok && frames_of_json(std::string(text.begin(), text.end()), &frames, &reason);
         } else if (ok) {
             frames = frames_of_grid(opts, sheet, &reason);
             ok = !frames.empty();
         }
         for (size_t k = 0; ok && k < frames.size(); k++) {
             const Rect &r = frames[k].from;
+            about = json_name;
             if ((uint64_t)r.x + r.w > sheet.width || (uint64_t)r.y + r.h > sheet.height) {
                 reason = text_printf("frame %zu, %u x %u at %u, %u, lies outside the sheet of "
                                      "%u x %u pixels",
@@ -463,6 +461,7 @@ int import_sheet(const Options &opts)
                 break;
             }
             FrameWords words;
+            about = file;
             ok = words_of(sheet, frames[k], opts.image, &stats, &words, &reason);
             if (!ok) {
                 reason = text_printf("frame %zu: ", k) + as_clause(reason);
