@@ -33,8 +33,9 @@ struct AnimItem {
 constexpr uint32_t WEBP_MAX_SIDE = 16383;
 
 #ifdef SPRITE_TOOL_WEBP
-/* Lossless at a low effort: the frames are small, flat and many, and a
- * higher effort costs several times the time for a few per cent. */
+/* Lossless at effort 1 of 9: on 200 frames of 64 x 96 it gives 708 KB in
+ * 0.17 s, about the frames' PNGs at level 2; effort 3 gives 617 KB in 0.46 s,
+ * effort 9 605 KB in 36 s.  A preview wants it quick. */
 bool encode_anim(C16Sprite *sprite, const std::vector<unsigned> &frames, unsigned delay,
                  PngData *out, std::string *what, std::string *reason)
 {

@@ -1,6 +1,7 @@
 /* convert: C16 to S16 and back, as opening a file in one plug-in and saving
  * it with the other: every frame through RGBA and the savers' rule. */
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "claims.h"
@@ -68,7 +69,13 @@ int command_convert(const Options &opts)
     std::vector<Converted> items(n);
     int status = 0;
     progress_start(n);
-    auto prepare = [&](size_t i) { convert_prepare(opts, opts.files[i], &items[i]); };
+    auto prepare = [&](size_t i) {
+        try {
+            convert_prepare(opts, opts.files[i], &items[i]);
+        } catch (const std::bad_alloc &) {
+            items[i].reason = "not enough memory";
+        }
+    };
     auto finish = [&](size_t i) {
         Converted &c = items[i];
         const std::string &file = opts.files[i];

@@ -19,13 +19,20 @@ struct Exported {
     std::string what;  /* "64 x 96" */
     PngData png;
     std::string reason; /* a failure of this output alone */
+    bool streamed = false; /* too large to hold encoded: encoded as it is written */
+    PngSource source;
 };
 
 struct ExportItem {
     std::string reason; /* the input failed */
     std::string warning;
     std::vector<Exported> outputs;
+    C16Sprite *sprite = NULL; /* kept for the streamed outputs */
 };
+
+/* Pictures above this many bytes are encoded while they are written, on the
+ * writing thread, rather than held encoded until then. */
+constexpr uint64_t HELD_PICTURE_BYTES = (uint64_t)32 << 20;
 
 std::string size_text(uint32_t w, uint32_t h)
 {
@@ -33,37 +40,45 @@ std::string size_text(uint32_t w, uint32_t h)
 }
 
 /* Each picture is encoded as its rows are made, a band at a time, so that
- * memory holds the sprite and one band, never a whole picture. */
-void encode_background(const Options &opts, C16Sprite *sprite, Exported *e)
+ * memory holds the sprite and one band, never a whole picture; a large one
+ * not even its encoded bytes. */
+void encode(const Options &opts, Exported *e, const OnProgress &progress)
+{
+    e->what = size_text(e->source.width, e->source.height);
+    if ((uint64_t)e->source.width * e->source.height * e->source.channels > HELD_PICTURE_BYTES)
+        e->streamed = true;
+    else
+        png_encode_bands(e->source, opts.png, &e->png, &e->reason, progress);
+}
+
+PngSource background_source(C16Sprite *sprite)
 {
     PngSource source;
     background_extent(sprite, &source.width, &source.height);
     source.channels = 3;
     source.band_rows = C16_BLK_TILE;
-    source.fill = [&](uint32_t first, uint32_t, uint8_t *band, size_t stride,
-                      std::string *why) {
+    source.fill = [sprite](uint32_t first, uint32_t, uint8_t *band, size_t stride,
+                           std::string *why) {
         uint8_t *rows[C16_BLK_TILE];
         for (uint32_t k = 0; k < C16_BLK_TILE; k++)
             rows[k] = band + k * stride;
         std::lock_guard<std::mutex> g(core_lock());
         return background_band_to_rgb(sprite, first / C16_BLK_TILE, rows, why);
     };
-    e->what = size_text(source.width, source.height);
-    png_encode_bands(source, opts.png, &e->png, &e->reason, progress_fraction);
+    return source;
 }
 
-void encode_frame(const Options &opts, C16Image *frame, Exported *e, const OnProgress &progress)
+PngSource frame_source(C16Image *frame)
 {
     PngSource source;
     source.width = frame->width;
     source.height = frame->height;
-    source.fill = [&](uint32_t first, uint32_t count, uint8_t *band, size_t stride,
-                      std::string *why) {
+    source.fill = [frame](uint32_t first, uint32_t count, uint8_t *band, size_t stride,
+                          std::string *why) {
         std::lock_guard<std::mutex> g(core_lock());
         return frame_band_to_rgba(frame, first, count, band, stride, why);
     };
-    e->what = size_text(source.width, source.height);
-    png_encode_bands(source, opts.png, &e->png, &e->reason, progress);
+    return source;
 }
 
 void export_prepare(const Options &opts, const std::string &file, ExportItem *item)
@@ -77,16 +92,29 @@ void export_prepare(const Options &opts, const std::string &file, ExportItem *it
     if (kind == C16_FILE_BLK) {
         if (!opts.frames.empty())
             item->warning = "--frames has no use for a background: all of it was written";
-        item->outputs.push_back({output_name(file, opts.output, ".png"), "", PngData(), ""});
-        encode_background(opts, sprite, &item->outputs.back());
+        Exported e;
+        e.name = output_name(file, opts.output, ".png");
+        e.source = background_source(sprite);
+        item->outputs.push_back(e);
+        encode(opts, &item->outputs.back(), progress_fraction);
     } else {
         std::vector<unsigned> frames = selected_frames(opts, sprite, &item->reason);
         for (size_t k = 0; k < frames.size(); k++) {
-            std::string suffix = "_" + frame_number(frames[k], sprite->count) + ".png";
-            item->outputs.push_back({output_name(file, opts.output, suffix), "", PngData(), ""});
+            Exported e;
+            e.name = output_name(file, opts.output,
+                                 "_" + frame_number(frames[k], sprite->count) + ".png");
+            e.source = frame_source(sprite->images[frames[k]]);
+            item->outputs.push_back(e);
             OnProgress part = [&](double d) { progress_fraction((k + d) / frames.size()); };
-            encode_frame(opts, sprite->images[frames[k]], &item->outputs.back(), part);
+            encode(opts, &item->outputs.back(), part);
         }
+    }
+    bool keep = false;
+    for (const Exported &e : item->outputs)
+        keep = keep || e.streamed;
+    if (keep) {
+        item->sprite = sprite;
+        return;
     }
     std::lock_guard<std::mutex> g(core_lock());
     c16_sprite_free(sprite);
@@ -135,12 +163,17 @@ int command_export(const Options &opts)
             } else if (!e.reason.empty()) {
                 report_failure(out, e.reason);
                 status = 1;
-            } else if (!put_png(&claims, e.png, out, opts.files[i], e.what)) {
+            } else if (e.streamed ? !put_png_streamed(&claims, e.source, opts.png, out,
+                                                      opts.files[i], e.what)
+                                  : !put_png(&claims, e.png, out, opts.files[i], e.what)) {
                 status = 1;
             }
             png_data_free(&e.png);
         }
         item.outputs.clear();
+        std::lock_guard<std::mutex> g(core_lock());
+        c16_sprite_free(item.sprite);
+        item.sprite = NULL;
     };
     run_in_order(n, opts.jobs, [&](size_t i) { progress_item(i, opts.files[i]); }, prepare, finish);
     progress_end();

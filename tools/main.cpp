@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <new>
 #include <string>
 
 #include "commands.h"
@@ -423,7 +424,7 @@ static int parse(int argc, char **argv, Options *opts, bool *done)
     return 0;
 }
 
-int main(int argc, char **argv)
+static int run(int argc, char **argv)
 {
     if (argc < 2)
         return usage_error("no command given");
@@ -470,4 +471,17 @@ int main(int argc, char **argv)
     if (command == "edit")
         return command_edit(opts);
     return command_convert(opts);
+}
+
+/* Each command gives a file that ran out of memory its own line; what is
+ * left (the lists of names, claims) ends the run with one line, never an
+ * abort. */
+int main(int argc, char **argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "%s: not enough memory\n", program_name);
+        return 1;
+    }
 }

@@ -305,8 +305,13 @@ void png_data_free(PngData *png)
 
 /* An encoder to memory for rows of width x height pixels, ready for the
  * first row; rc its code. */
+static int to_sink(spng_ctx *, void *user, void *bytes, size_t size)
+{
+    return (*static_cast<const PngSink *>(user))(bytes, size) ? 0 : SPNG_IO_ERROR;
+}
+
 static spng_ctx *encoder_new(uint32_t width, uint32_t height, unsigned channels,
-                             const PngSettings &settings, int *rc)
+                             const PngSettings &settings, const PngSink *sink, int *rc)
 {
     spng_ctx *ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     if (ctx == NULL) {
@@ -318,7 +323,8 @@ static spng_ctx *encoder_new(uint32_t width, uint32_t height, unsigned channels,
     ihdr.height = height;
     ihdr.bit_depth = 8;
     ihdr.color_type = channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
-    *rc = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    *rc = sink != NULL ? spng_set_png_stream(ctx, to_sink, const_cast<PngSink *>(sink))
+                       : spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     if (*rc == 0)
         *rc = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, settings.level);
     if (*rc == 0 && settings.filter != 0)
@@ -354,10 +360,10 @@ static bool encoder_finish(spng_ctx *ctx, int rc, PngData *out, std::string *rea
     return false;
 }
 
-bool png_encode_bands(const PngSource &source, const PngSettings &settings, PngData *out,
-                      std::string *reason, const OnProgress &progress)
+/* Bands to the encoder; to out's buffer, or to sink when given. */
+static bool encode_bands(const PngSource &source, const PngSettings &settings, PngData *out,
+                         const PngSink *sink, std::string *reason, const OnProgress &progress)
 {
-    *out = PngData();
     size_t stride = (size_t)source.width * source.channels;
     uint32_t rows = source.band_rows;
     if (rows == 0) {
@@ -373,7 +379,8 @@ bool png_encode_bands(const PngSource &source, const PngSettings &settings, PngD
         return false;
     }
     int rc;
-    spng_ctx *ctx = encoder_new(source.width, source.height, source.channels, settings, &rc);
+    spng_ctx *ctx =
+        encoder_new(source.width, source.height, source.channels, settings, sink, &rc);
     bool filled = true;
     for (uint32_t first = 0; rc == 0 && first < source.height; first += rows) {
         uint32_t count = source.height - first < rows ? source.height - first : rows;
@@ -386,11 +393,30 @@ bool png_encode_bands(const PngSource &source, const PngSettings &settings, PngD
             progress((double)(first + count) / source.height);
     }
     free(band);
-    if (!filled) {
+    if (!filled || (sink != NULL && rc == SPNG_IO_ERROR)) {
+        /* the fill or the sink has said why */
         spng_ctx_free(ctx);
         return false;
     }
-    return encoder_finish(ctx, rc, out, reason);
+    if (sink == NULL)
+        return encoder_finish(ctx, rc, out, reason);
+    spng_ctx_free(ctx);
+    if (rc != 0)
+        *reason = std::string("the PNG could not be encoded (") + spng_strerror(rc) + ")";
+    return rc == 0;
+}
+
+bool png_encode_bands(const PngSource &source, const PngSettings &settings, PngData *out,
+                      std::string *reason, const OnProgress &progress)
+{
+    *out = PngData();
+    return encode_bands(source, settings, out, NULL, reason, progress);
+}
+
+bool png_encode_bands_to(const PngSource &source, const PngSettings &settings,
+                         const PngSink &sink, std::string *reason, const OnProgress &progress)
+{
+    return encode_bands(source, settings, NULL, &sink, reason, progress);
 }
 
 bool png_encode(const Picture &picture, const PngSettings &settings, PngData *out,
@@ -398,7 +424,8 @@ bool png_encode(const Picture &picture, const PngSettings &settings, PngData *ou
 {
     *out = PngData();
     int rc;
-    spng_ctx *ctx = encoder_new(picture.width, picture.height, picture.channels, settings, &rc);
+    spng_ctx *ctx =
+        encoder_new(picture.width, picture.height, picture.channels, settings, NULL, &rc);
     size_t stride = picture_stride(picture);
     for (uint32_t y = 0; rc == 0 && y < picture.height; y++) {
         rc = encode_row(ctx, picture_row(picture, y), stride, y, picture.height);

@@ -73,5 +73,11 @@ struct PngSource {
 };
 bool png_encode_bands(const PngSource &source, const PngSettings &settings, PngData *out,
                       std::string *reason, const OnProgress &progress);
+/* The same with the encoded bytes handed to sink as they come instead of
+ * held (sink false stops, with *reason set by the caller's sink): memory for
+ * a band, whatever the size of the file. */
+typedef std::function<bool(const void *bytes, size_t size)> PngSink;
+bool png_encode_bands_to(const PngSource &source, const PngSettings &settings,
+                         const PngSink &sink, std::string *reason, const OnProgress &progress);
 
 #endif

@@ -16,6 +16,7 @@
 #include "spritecore/reading.h"
 #include "spritecore/reasons.h"
 #include "spritecore/saving.h"
+#include "output.h"
 
 static bool stdin_read = false;
 static std::vector<uint8_t> stdin_bytes;
@@ -75,8 +76,11 @@ bool open_png(const std::string &file, Picture *out, std::string *reason,
 
 bool frame_picture(C16Image *frame, Picture *out, std::string *reason)
 {
-    if (!picture_new(out, frame->width, frame->height, 4, UINT64_MAX, reason))
+    if (!picture_new(out, frame->width, frame->height, 4, UINT64_MAX, reason)) {
+        *reason = text_printf("not enough memory for a frame of %u x %u pixels", frame->width,
+                              frame->height);
         return false;
+    }
     if (!frame_to_rgba(frame, out->pixels, picture_stride(*out), reason)) {
         picture_free(out);
         return false;
@@ -156,28 +160,6 @@ uint32_t stored_flags(const std::string &file, const C16Sprite *s)
         fclose(fp);
     return got ? (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24
                : s->flags;
-}
-
-bool background_picture(C16Sprite *sprite, Picture *out, std::string *reason,
-                        const OnProgress &progress)
-{
-    uint32_t width, height;
-    background_extent(sprite, &width, &height);
-    if (!picture_new(out, width, height, 3, UINT64_MAX, reason))
-        return false;
-    uint8_t *rows[C16_BLK_TILE];
-    uint32_t bands = background_bands(sprite);
-    for (uint32_t band = 0; band < bands; band++) {
-        for (uint32_t k = 0; k < C16_BLK_TILE; k++)
-            rows[k] = picture_row(*out, band * C16_BLK_TILE + k);
-        if (!background_band_to_rgb(sprite, band, rows, reason)) {
-            picture_free(out);
-            return false;
-        }
-        if (progress)
-            progress((double)(band + 1) / bands);
-    }
-    return true;
 }
 
 /* A band of picture rows on its way to the cut, flattened when it has
@@ -405,6 +387,59 @@ bool put_png(Claims *claims, const PngData &png, const std::string &out, const s
     } else {
         std::lock_guard<std::mutex> g(core_lock());
         ok = file_save(out.c_str(), png.data, png.size, REASON_CLAUSE, &reason);
+    }
+    if (!ok) {
+        report_failure(out == "-" ? "standard output" : out, reason);
+        return false;
+    }
+    claims_add_output(claims, out, from);
+    report_wrote(out == "-" ? "standard output" : out, what);
+    return true;
+}
+
+bool put_png_streamed(Claims *claims, const PngSource &source, const PngSettings &settings,
+                      const std::string &out, const std::string &from, const std::string &what)
+{
+    if (!output_allowed(*claims, out))
+        return false;
+    std::string reason;
+    bool ok;
+    if (out == "-") {
+        PngSink sink = [&](const void *bytes, size_t size) {
+            return write_stdout(bytes, size, &reason);
+        };
+        ok = png_encode_bands_to(source, settings, sink, &reason, progress_fraction);
+    } else {
+        C16Output *output;
+        {
+            std::lock_guard<std::mutex> g(core_lock());
+            output = c16_output_open(out.c_str());
+        }
+        int err = errno;
+        FILE *stream = output != NULL ? c16_output_get_stream(output) : NULL;
+        PngSink sink = [&](const void *bytes, size_t size) {
+            if (fwrite(bytes, 1, size, stream) == size)
+                return true;
+            err = errno;
+            reason = write_failure(REASON_CLAUSE, err);
+            return false;
+        };
+        ok = output != NULL && png_encode_bands_to(source, settings, sink, &reason,
+                                                   progress_fraction);
+        std::lock_guard<std::mutex> g(core_lock());
+        if (output == NULL) {
+            reason = write_failure(REASON_CLAUSE, err);
+        } else if (!ok) {
+            c16_output_abandon(output);
+        } else if (c16_output_close(output) != 0) {
+            ok = false;
+            reason = write_failure(REASON_CLAUSE, errno);
+            c16_output_abandon(output);
+        } else if (c16_output_commit(output) != 0) {
+            /* commit releases the output also when it fails */
+            ok = false;
+            reason = write_failure(REASON_CLAUSE, errno);
+        }
     }
     if (!ok) {
         report_failure(out == "-" ? "standard output" : out, reason);

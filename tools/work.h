@@ -39,10 +39,6 @@ bool png_frame_words(const std::string &file, const FrameOptions &options, Frame
  * the sprite's own for standard input. */
 uint32_t stored_flags(const std::string &file, const C16Sprite *sprite);
 
-/* A background's pixels as RGB, band by band (call under the core lock). */
-bool background_picture(C16Sprite *sprite, Picture *out, std::string *reason,
-                        const OnProgress &progress);
-
 /* A background cut from a PNG file, or standard input, band by band as it
  * is decoded (with overlap, on a thread of its own while the next band is
  * decoded); pixels with alpha flattened onto background as GIMP's export
@@ -69,5 +65,9 @@ bool put_sprite(Claims *claims, C16Sprite *sprite, const std::string &out,
                 const std::string &from, const std::string &what);
 bool put_png(Claims *claims, const PngData &png, const std::string &out, const std::string &from,
              const std::string &what);
+/* The same for a picture encoded as it is written, band by band, for one
+ * too large to hold even encoded. */
+bool put_png_streamed(Claims *claims, const PngSource &source, const PngSettings &settings,
+                      const std::string &out, const std::string &from, const std::string &what);
 
 #endif
