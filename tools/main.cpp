@@ -6,6 +6,7 @@
 #include <getopt.h>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 #include "commands.h"
 #include "files.h"
@@ -373,8 +374,9 @@ static int parse(int argc, char **argv, Options *opts, bool *done)
         if (opts->each) {
             if (opts->have_output && opts->output == "-")
                 return usage_error("import --each writes files: -o names a folder");
-            if (opts->have_output && kind_from_name(opts->output.c_str()) != C16_FILE_INVALID &&
-                !is_folder(opts->output))
+            if (opts->have_output && !is_folder(opts->output) &&
+                (kind_from_name(opts->output.c_str()) != C16_FILE_INVALID ||
+                 access(opts->output.c_str(), F_OK) == 0))
                 return usage_error("with --each, -o names a folder, not a file ('" +
                                    opts->output + "'): each PNG makes its own sprite");
         } else {

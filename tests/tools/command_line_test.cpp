@@ -98,6 +98,8 @@ TEST(CommandLine, OptionsAfterFilesAndLinesCheckedFirst)
          "--kind s16 and the output name 'k.c16' disagree"},
         {{"import", "--each", "a.png", "-o", "x.c16"},
          "with --each, -o names a folder, not a file ('x.c16')"},
+        {{"import", "--each", "a.png", "-o", "a.png"},
+         "with --each, -o names a folder, not a file ('a.png')"},
         {{"export", "--sheet", "--anim", "late.c16"}, "choose one"},
         {{"export", "--columns", "2", "late.c16"}, "--columns is for export --sheet only"},
         {{"export", "--delay", "50", "late.c16"}, "--delay is for export --anim only"},
