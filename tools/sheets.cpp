@@ -5,7 +5,9 @@
 #include <cmath>
 #include <functional>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <new>
 #include <vector>
 
@@ -120,7 +122,9 @@ void sheet_prepare(const Options &opts, const std::string &file, SheetItem *item
         layout.height = layout.rows * cell_h;
     }
     Picture sheet{0, 0, 4, NULL};
-    if (!frames.empty() && (layout.width == 0 || layout.height == 0))
+    if (frames.empty() && item->reason.empty())
+        item->reason = "the sprite holds no frames to put in a sheet";
+    else if (!frames.empty() && (layout.width == 0 || layout.height == 0))
         item->reason = "the frames hold no pixels: there is no sheet to make";
     else if (!frames.empty() && !picture_new(&sheet, layout.width, layout.height, 4, UINT64_MAX,
                                              &item->reason))
@@ -392,6 +396,118 @@ bool words_of(const Picture &sheet, const SheetFrame &f, const FrameOptions &opt
                                  reason);
 }
 
+/* Frames made from the sheet as its rows are decoded: a thread takes each
+ * frame once the rows under it are in, while the next are decoded. */
+struct SheetCut {
+    std::mutex m;
+    std::condition_variable changed;
+    Picture sheet{0, 0, 4, NULL};
+    uint32_t ready = 0;   /* rows decoded */
+    bool decoded = false; /* no more rows come */
+    bool made_ok = true;  /* else reason says why */
+    std::string reason;
+    std::vector<C16Image *> made;
+    FrameStats stats;
+    std::thread maker;
+};
+
+void make_frames(const Options &opts, const std::vector<SheetFrame> &frames, SheetCut *cut)
+{
+    for (size_t k = 0; k < frames.size(); k++) {
+        const SheetFrame &f = frames[k];
+        {
+            std::unique_lock<std::mutex> g(cut->m);
+            cut->changed.wait(g, [&] { return cut->ready >= f.from.y + f.from.h || cut->decoded; });
+            if (cut->ready < f.from.y + f.from.h)
+                return; /* the decoding failed and says why */
+        }
+        FrameWords words;
+        std::string why;
+        C16Image *frame = NULL;
+        try {
+            if (words_of(cut->sheet, f, opts.image, &cut->stats, &words, &why)) {
+                std::lock_guard<std::mutex> g(core_lock());
+                frame = frame_from_words(words, &why);
+                frame_words_free(&words);
+            }
+            if (frame != NULL)
+                cut->made.push_back(frame);
+        } catch (const std::bad_alloc &) {
+            why = "not enough memory";
+        }
+        if (frame == NULL) {
+            std::lock_guard<std::mutex> g(cut->m);
+            cut->made_ok = false;
+            cut->reason = text_printf("frame %zu: ", k) + as_clause(why);
+            return;
+        }
+    }
+}
+
+/* Waits for the thread; the sheet goes. */
+void cut_finish(SheetCut *cut)
+{
+    {
+        std::lock_guard<std::mutex> g(cut->m);
+        cut->decoded = true;
+    }
+    cut->changed.notify_all();
+    if (cut->maker.joinable())
+        cut->maker.join();
+    picture_free(&cut->sheet);
+}
+
+/* Decodes the sheet into cut->sheet band by band, the frames (those of the
+ * JSON, or the grid's once the size is known) made meanwhile.  false with
+ * *reason and *about set for a failure of the decoding or of the frames'
+ * places; the frames' own failures are the cut's. */
+bool cut_sheet(const Options &opts, const std::string &file, const std::string &json_name,
+               std::vector<SheetFrame> *frames, SheetCut *cut, std::string *about,
+               std::string *reason)
+{
+    PngBands bands;
+    bands.rows = 32;
+    bands.size = [&](uint32_t w, uint32_t h, unsigned c, std::string *why) {
+        if (!picture_new(&cut->sheet, w, h, c, UINT64_MAX, why)) {
+            *why = text_printf("not enough memory for a sheet of %u x %u pixels", w, h);
+            return false;
+        }
+        if (opts.grid_width != 0) {
+            *frames = frames_of_grid(opts, cut->sheet, why);
+            if (frames->empty())
+                return false;
+        }
+        for (size_t k = 0; k < frames->size(); k++) {
+            const Rect &r = (*frames)[k].from;
+            if ((uint64_t)r.x + r.w > w || (uint64_t)r.y + r.h > h) {
+                *why = text_printf("frame %zu, %u x %u at %u, %u, lies outside the sheet of "
+                                   "%u x %u pixels",
+                                   k, r.w, r.h, r.x, r.y, w, h);
+                *about = json_name;
+                return false;
+            }
+        }
+        cut->maker = std::thread(make_frames, std::cref(opts), std::cref(*frames), cut);
+        return true;
+    };
+    bands.band = [&](const uint8_t *const *rows, uint32_t count, std::string *why) {
+        uint32_t y = cut->ready;
+        for (uint32_t k = 0; k < count; k++)
+            memcpy(picture_row(cut->sheet, y + k), rows[k], picture_stride(cut->sheet));
+        {
+            std::lock_guard<std::mutex> g(cut->m);
+            if (!cut->made_ok) {
+                *why = cut->reason;
+                return false;
+            }
+            cut->ready = y + count;
+        }
+        cut->changed.notify_one();
+        return true;
+    };
+    return png_read_bands(file, bands, reason, progress_fraction);
+}
+
 } // namespace
 
 int export_sheets(const Options &opts)
@@ -433,48 +549,36 @@ int import_sheet(const Options &opts)
     if (!output_allowed(claims, opts.output))
         return 1;
     std::string reason, about = file;
-    Picture sheet{0, 0, 4, NULL};
     std::vector<SheetFrame> frames;
     std::vector<C16Image *> made;
     FrameStats stats;
     C16Sprite *sprite = NULL;
-    try {
-        bool ok = open_png(file, &sheet, &reason, progress_fraction);
-        if (ok && opts.grid_width == 0) {
-            std::vector<uint8_t> text;
-            ok = read_whole(json_name, &text, &reason);
-            /* From here on what is wrong is the description's. */
+    bool ok = true;
+    if (opts.grid_width == 0) {
+        std::vector<uint8_t> text;
+        ok = read_whole(json_name, &text, &reason) &&
+             frames_of_json(std::string(text.begin(), text.end()), &frames, &reason);
+        if (!ok)
             about = json_name;
-            ok = ok && frames_of_json(std::string(text.begin(), text.end()), &frames, &reason);
-        } else if (ok) {
-            frames = frames_of_grid(opts, sheet, &reason);
-            ok = !frames.empty();
+    }
+    if (ok) {
+        SheetCut cut;
+        try {
+            ok = cut_sheet(opts, file, json_name, &frames, &cut, &about, &reason);
+        } catch (const std::bad_alloc &) {
+            ok = false;
+            reason = "not enough memory";
         }
-        for (size_t k = 0; ok && k < frames.size(); k++) {
-            const Rect &r = frames[k].from;
-            about = json_name;
-            if ((uint64_t)r.x + r.w > sheet.width || (uint64_t)r.y + r.h > sheet.height) {
-                reason = text_printf("frame %zu, %u x %u at %u, %u, lies outside the sheet of "
-                                     "%u x %u pixels",
-                                     k, r.w, r.h, r.x, r.y, sheet.width, sheet.height);
-                ok = false;
-                break;
-            }
-            FrameWords words;
+        cut_finish(&cut);
+        if (ok && !cut.made_ok) {
+            ok = false;
+            reason = cut.reason;
             about = file;
-            ok = words_of(sheet, frames[k], opts.image, &stats, &words, &reason);
-            if (!ok) {
-                reason = text_printf("frame %zu: ", k) + as_clause(reason);
-                break;
-            }
-            std::lock_guard<std::mutex> g(core_lock());
-            C16Image *frame = frame_from_words(words, &reason);
-            frame_words_free(&words);
-            ok = frame != NULL;
-            if (ok)
-                made.push_back(frame);
         }
-        picture_free(&sheet);
+        made.swap(cut.made);
+        stats = cut.stats;
+    }
+    {
         std::lock_guard<std::mutex> g(core_lock());
         if (ok) {
             sprite = sprite_of_frames(kind, made.data(), (uint32_t)made.size(), &reason);
@@ -484,20 +588,14 @@ int import_sheet(const Options &opts)
                 c16_image_free(f);
         }
         made.clear();
-    } catch (const std::bad_alloc &) {
-        picture_free(&sheet);
-        std::lock_guard<std::mutex> g(core_lock());
-        for (C16Image *f : made)
-            c16_image_free(f);
-        reason = "not enough memory";
     }
     if (sprite == NULL) {
         report_failure(about, reason);
         return 1;
     }
     size_t n = frames.size();
-    bool ok = put_sprite(&claims, sprite, opts.output, file,
-                         std::to_string(n) + (n == 1 ? " frame" : " frames"));
+    ok = put_sprite(&claims, sprite, opts.output, file,
+                    std::to_string(n) + (n == 1 ? " frame" : " frames"));
     if (ok)
         report_warning(opts.output == "-" ? "standard output" : opts.output, stats_warning(stats));
     std::lock_guard<std::mutex> g(core_lock());

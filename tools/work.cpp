@@ -74,6 +74,20 @@ bool open_png(const std::string &file, Picture *out, std::string *reason,
     return png_read_memory(bytes->data(), bytes->size(), out, reason, progress);
 }
 
+bool png_read_bands(const std::string &file, const PngBands &bands, std::string *reason,
+                    const OnProgress &progress)
+{
+    if (file != "-")
+        return png_read_file_bands(file, bands, reason, progress);
+    const std::vector<uint8_t> *bytes;
+    {
+        std::lock_guard<std::mutex> g(core_lock());
+        bytes = stdin_data(reason);
+    }
+    return bytes != NULL &&
+           png_read_memory_bands(bytes->data(), bytes->size(), bands, reason, progress);
+}
+
 bool frame_picture(C16Image *frame, Picture *out, std::string *reason)
 {
     if (!picture_new(out, frame->width, frame->height, 4, UINT64_MAX, reason)) {
@@ -131,19 +145,7 @@ bool png_frame_words(const std::string &file, const FrameOptions &options, Frame
                             words.words + (size_t)y * words.width);
         return true;
     };
-    bool ok;
-    if (file != "-") {
-        ok = png_read_file_bands(file, bands, reason, progress);
-    } else {
-        const std::vector<uint8_t> *bytes;
-        {
-            std::lock_guard<std::mutex> g(core_lock());
-            bytes = stdin_data(reason);
-        }
-        ok = bytes != NULL &&
-             png_read_memory_bands(bytes->data(), bytes->size(), bands, reason, progress);
-    }
-    if (!ok) {
+    if (!png_read_bands(file, bands, reason, progress)) {
         frame_words_free(&words);
         return false;
     }
@@ -264,18 +266,7 @@ C16Sprite *background_of_png(const std::string &file, Colour background, bool ov
         h.changed.notify_all();
         return true;
     };
-    bool ok;
-    if (file != "-") {
-        ok = png_read_file_bands(file, bands, reason, progress);
-    } else {
-        const std::vector<uint8_t> *bytes;
-        {
-            std::lock_guard<std::mutex> g(core_lock());
-            bytes = stdin_data(reason);
-        }
-        ok = bytes != NULL &&
-             png_read_memory_bands(bytes->data(), bytes->size(), bands, reason, progress);
-    }
+    bool ok = png_read_bands(file, bands, reason, progress);
     if (cutter.joinable()) {
         {
             std::lock_guard<std::mutex> g(h.m);

@@ -21,6 +21,10 @@ C16Sprite *open_sprite(const std::string &file, C16FileType kind, std::string *r
 bool open_png(const std::string &file, Picture *out, std::string *reason,
               const OnProgress &progress);
 
+/* A PNG file, or standard input, a band of rows at a time (png_io.h). */
+bool png_read_bands(const std::string &file, const PngBands &bands, std::string *reason,
+                    const OnProgress &progress);
+
 /* A frame's pixels as RGBA (call under the core lock). */
 bool frame_picture(C16Image *frame, Picture *out, std::string *reason);
 /* Rows first .. first + count - 1 of a frame as RGBA into count rows at
