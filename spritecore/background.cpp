@@ -35,23 +35,35 @@ struct BackgroundCut {
     uint16_t *band;        /* TILE padded rows of across tiles, as pixel words */
 };
 
+bool background_size_fits(uint64_t width, uint64_t height, const char *what,
+                          std::string *reason)
+{
+    const unsigned long long w = width, h = height;
+    if (width == 0 || height == 0) {
+        *reason = text_printf("A %s of %llu x %llu pixels holds nothing to save as a background",
+                              what, w, h);
+        return false;
+    }
+    uint64_t across = (width + TILE - 1) / TILE, down = (height + TILE - 1) / TILE;
+    /* Each side is at most 2^32 / 128 tiles, so the product cannot wrap. */
+    if (across > C16_MAX_U16_FIELD || down > C16_MAX_U16_FIELD ||
+        across * down > C16_MAX_U16_FIELD) {
+        *reason = text_printf("A %s of %llu x %llu pixels needs %llu x %llu tiles; a background "
+                              "holds at most %d",
+                              what, w, h, (unsigned long long)across, (unsigned long long)down,
+                              C16_MAX_U16_FIELD);
+        return false;
+    }
+    return true;
+}
+
 BackgroundCut *background_cut_new(uint32_t width, uint32_t height, const char *what,
                                   std::string *reason)
 {
+    if (!background_size_fits(width, height, what, reason))
+        return NULL;
     uint64_t across = ((uint64_t)width + TILE - 1) / TILE;
     uint64_t down = ((uint64_t)height + TILE - 1) / TILE;
-    if (width == 0 || height == 0) {
-        *reason = text_printf("A %s of %u x %u pixels holds nothing to save as a background",
-                              what, width, height);
-        return NULL;
-    }
-    if (across * down > C16_MAX_U16_FIELD) {
-        *reason = text_printf("A %s of %u x %u pixels needs %llu x %llu tiles; a background "
-                              "holds at most %d",
-                              what, width, height, (unsigned long long)across,
-                              (unsigned long long)down, C16_MAX_U16_FIELD);
-        return NULL;
-    }
     BackgroundCut *cut = (BackgroundCut *)calloc(1, sizeof *cut);
     C16Image **tiles = (C16Image **)calloc(across * down, sizeof *tiles);
     uint16_t *band = (uint16_t *)malloc(across * TILE * TILE * sizeof *band);
@@ -59,7 +71,8 @@ BackgroundCut *background_cut_new(uint32_t width, uint32_t height, const char *w
         free(cut);
         free(tiles);
         free(band);
-        *reason = "Out of memory";
+        *reason = text_printf("not enough memory for a background of %u x %u pixels", width,
+                              height);
         return NULL;
     }
     *cut = BackgroundCut{width, height, (uint32_t)across, (uint32_t)down, 0, tiles, band};

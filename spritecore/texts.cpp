@@ -1,5 +1,7 @@
 #include "texts.h"
 
+#include <cctype>
+
 const char BACKGROUND_LAYER_NAME[] = "Background";
 const char PREVIEW_FRAME_LAYER_NAME[] = "Frame";
 
@@ -15,4 +17,10 @@ const char *file_base_name(const char *path)
 std::string progress_text(const char *verb, const char *path)
 {
     return std::string(verb) + " " + file_base_name(path) + ", please wait...";
+}
+
+void text_capitalise(char *text)
+{
+    if (text[0] != '\0')
+        text[0] = (char)toupper((unsigned char)text[0]);
 }

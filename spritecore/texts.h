@@ -16,4 +16,8 @@ const char *file_base_name(const char *path);
 /* "Loading walk.c16, please wait..." (verb "Loading" or "Saving"). */
 std::string progress_text(const char *verb, const char *path);
 
+/* A clause made a sentence in place: its first letter in upper case (the
+ * core's clauses and sentences are ASCII at their start). */
+void text_capitalise(char *text);
+
 #endif
