@@ -4,11 +4,10 @@
 
 #include "spritecore/background.h"
 #include "spritecore/lock.h"
-#include "spritecore/preview.h"
 #include "spritecore/reading.h"
-#include "spritecore/texts.h"
 #include "spritecore/reasons.h"
 #include "spritecore/saving.h"
+#include "spritecore/texts.h"
 
 constexpr uint32_t BAND = C16_BLK_TILE;
 
@@ -43,6 +42,13 @@ static gpointer make_band(gpointer data)
     return NULL;
 }
 
+static std::string memory_clause(const C16Sprite *sprite)
+{
+    uint32_t width = 0, height = 0;
+    background_extent(sprite, &width, &height);
+    return text_printf("not enough memory for a background of %u x %u pixels", width, height);
+}
+
 /* The picture goes to GIMP a band of tiles per call.  While GEGL takes one
  * band, the next is made on a second thread into a second buffer: the two
  * cost about the same, so a load takes little more than GIMP's part. */
@@ -51,7 +57,7 @@ static bool send_bands(C16Sprite *sprite, GeglBuffer *buffer, uint32_t width, st
     size_t stride = (size_t)width * 3;
     uint8_t *block = (uint8_t *)malloc(2 * stride * BAND);
     if (block == NULL) {
-        *reason = "Out of memory";
+        *reason = memory_clause(sprite);
         return false;
     }
     BandJob jobs[2];
@@ -85,20 +91,17 @@ static bool send_bands(C16Sprite *sprite, GeglBuffer *buffer, uint32_t width, st
     return ok;
 }
 
-GimpImage *background_load(const char *path, C16FileType kind, C16Sprite **opened,
-                           std::string *reason)
+GimpImage *background_load(const char *path, C16Sprite **opened, std::string *reason)
 {
-    C16Sprite *sprite = sprite_open(path, kind, path, reason);
+    C16Sprite *sprite = sprite_open(path, C16_FILE_BLK, path, reason);
     *opened = sprite;
     if (sprite == NULL)
         return NULL;
     uint32_t width = 0, height = 0;
     background_extent(sprite, &width, &height);
-    GimpImage *image = gimp_image_new(width, height, GIMP_RGB);
-    if (image == NULL) {
-        *reason = text_printf("GIMP could not make an image of %u x %u pixels", width, height);
+    GimpImage *image = host_new_image(width, height, reason);
+    if (image == NULL)
         return NULL;
-    }
     host_progress_init("Loading", path);
     GimpLayer *layer = host_add_layer(image, BACKGROUND_LAYER_NAME, width, height, GIMP_RGB_IMAGE, reason);
     bool ok = layer != NULL;
@@ -116,15 +119,11 @@ GimpImage *background_load(const char *path, C16FileType kind, C16Sprite **opene
 
 bool background_fits(GimpImage *image, std::string *reason)
 {
-    BackgroundCut *cut = background_cut_new(gimp_image_get_width(image),
-                                            gimp_image_get_height(image), "picture", reason);
-    bool fits = cut != NULL;
-    background_cut_free(cut);
-    return fits;
+    return background_size_fits(gimp_image_get_width(image), gimp_image_get_height(image),
+                                "picture", reason);
 }
 
-bool background_save(GimpImage *image, const char *path, C16FileType, const FrameOptions &,
-                     std::string *reason)
+bool background_save(GimpImage *image, const char *path, std::string *reason)
 {
     GimpLayer **layers = gimp_image_get_layers(image);
     if (layers == NULL || layers[0] == NULL || layers[1] != NULL) {
@@ -144,7 +143,8 @@ bool background_save(GimpImage *image, const char *path, C16FileType, const Fram
     uint8_t *block = (uint8_t *)malloc(stride * BAND);
     bool ok = block != NULL;
     if (!ok)
-        *reason = "Out of memory";
+        *reason = text_printf("not enough memory for a background of %u x %u pixels", width,
+                              height);
     if (ok) {
         uint8_t *rows[BAND];
         point_rows(block, stride, rows);

@@ -3,6 +3,8 @@
 #include <libgimp/gimpui.h>
 #include <string.h>
 
+#include <new>
+
 #include "general.h"
 #include "spritecore/preview.h"
 #include "spritecore/reasons.h"
@@ -36,10 +38,20 @@ static void begin_call(void)
     c16_log_set_quiet(1);
 }
 
+/* The one place a reason becomes GIMP's message, a sentence. */
 static GimpValueArray *failure(GimpProcedure *procedure, const std::string &reason)
 {
     GError *error = g_error_new_literal(GIMP_PLUG_IN_ERROR, 0, reason.c_str());
+    text_capitalise(error->message);
     return gimp_procedure_new_return_values(procedure, GIMP_PDB_EXECUTION_ERROR, error);
+}
+
+/* What the procedures answer when memory ran out under them: std::string
+ * and the containers of the code below throw then, and no exception may
+ * leave a plug-in's run function. */
+static GimpValueArray *no_memory(GimpProcedure *procedure)
+{
+    return failure(procedure, "not enough memory");
 }
 
 /* GIMP hands a plug-in that does not handle remote files a local copy, so
@@ -56,18 +68,12 @@ static gchar *local_path(GFile *file, std::string *reason)
     return path;
 }
 
-static GimpValueArray *run_load(GimpProcedure *procedure, GimpRunMode, GFile *file,
-                                GimpMetadata *, GimpMetadataLoadFlags *flags,
-                                GimpProcedureConfig *, gpointer run_data)
+static GimpValueArray *load_file(GimpProcedure *procedure, const HostFormat *f, GFile *file)
 {
-    const HostFormat *f = (const HostFormat *)run_data;
-    begin_call();
-    /* The formats hold no metadata and no colour profile to look for. */
-    *flags = GIMP_METADATA_LOAD_NONE;
     std::string reason;
     gchar *path = local_path(file, &reason);
     C16Sprite *opened = NULL;
-    GimpImage *image = path != NULL ? f->load(path, f->kind, &opened, &reason) : NULL;
+    GimpImage *image = path != NULL ? f->load(path, &opened, &reason) : NULL;
     g_free(path);
     HostPlugIn *self = (HostPlugIn *)gimp_procedure_get_plug_in(procedure);
     c16_sprite_free(self->opened);
@@ -79,15 +85,18 @@ static GimpValueArray *run_load(GimpProcedure *procedure, GimpRunMode, GFile *fi
     return values;
 }
 
-static FrameOptions frame_options_of(GimpProcedureConfig *config)
+static GimpValueArray *run_load(GimpProcedure *procedure, GimpRunMode, GFile *file,
+                                GimpMetadata *, GimpMetadataLoadFlags *flags,
+                                GimpProcedureConfig *, gpointer run_data)
 {
-    FrameOptions options;
-    gboolean black = FALSE;
-    gint threshold = 1;
-    g_object_get(config, "black-visible", &black, "alpha-threshold", &threshold, NULL);
-    options.black_visible = black;
-    options.alpha_threshold = (unsigned)threshold;
-    return options;
+    begin_call();
+    /* The formats hold no metadata and no colour profile to look for. */
+    *flags = GIMP_METADATA_LOAD_NONE;
+    try {
+        return load_file(procedure, (const HostFormat *)run_data, file);
+    } catch (const std::bad_alloc &) {
+        return no_memory(procedure);
+    }
 }
 
 /* The export's own options, asked only where a person can answer: an
@@ -106,23 +115,20 @@ static bool ask_options(GimpProcedure *procedure, GimpProcedureConfig *config, G
 
 /* The user's image is only read: the export options give either it or a
  * converted copy, and the copy goes once written. */
-static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode run_mode,
-                                  GimpImage *image, GFile *file, GimpExportOptions *options,
-                                  GimpMetadata *, GimpProcedureConfig *config, gpointer run_data)
+static GimpValueArray *export_file(GimpProcedure *procedure, const HostFormat *f,
+                                   GimpRunMode run_mode, GimpImage *image, GFile *file,
+                                   GimpExportOptions *options, GimpProcedureConfig *config)
 {
-    const HostFormat *f = (const HostFormat *)run_data;
-    begin_call();
-    if (f->frame_options && run_mode == GIMP_RUN_INTERACTIVE && gimp_display_name() != NULL &&
-        !ask_options(procedure, config, image))
+    if (f->add_export_arguments != NULL && run_mode == GIMP_RUN_INTERACTIVE &&
+        gimp_display_name() != NULL && !ask_options(procedure, config, image))
         return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, NULL);
-    FrameOptions frame_options = f->frame_options ? frame_options_of(config) : FrameOptions();
     std::string reason;
     gchar *path = local_path(file, &reason);
     bool saved = path != NULL && f->fits(image, &reason);
     if (saved) {
         GimpImage *work = image;
         GimpExportReturn how = gimp_export_options_get_image(options, &work);
-        saved = f->save(work, path, f->kind, frame_options, &reason);
+        saved = f->save(work, path, config, &reason);
         if (how == GIMP_EXPORT_EXPORT && work != image)
             gimp_image_delete(work);
     }
@@ -132,11 +138,22 @@ static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode run_mode
     return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, NULL);
 }
 
-static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint size,
-                                     GimpProcedureConfig *, gpointer run_data)
+static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode run_mode,
+                                  GimpImage *image, GFile *file, GimpExportOptions *options,
+                                  GimpMetadata *, GimpProcedureConfig *config, gpointer run_data)
 {
-    const HostFormat *f = (const HostFormat *)run_data;
     begin_call();
+    try {
+        return export_file(procedure, (const HostFormat *)run_data, run_mode, image, file,
+                           options, config);
+    } catch (const std::bad_alloc &) {
+        return no_memory(procedure);
+    }
+}
+
+static GimpValueArray *thumbnail_of_file(GimpProcedure *procedure, const HostFormat *f,
+                                         GFile *file, gint size)
+{
     std::string reason;
     FilePreview preview;
     GimpImage *image = NULL;
@@ -159,6 +176,17 @@ static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint
     return values;
 }
 
+static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint size,
+                                     GimpProcedureConfig *, gpointer run_data)
+{
+    begin_call();
+    try {
+        return thumbnail_of_file(procedure, (const HostFormat *)run_data, file, size);
+    } catch (const std::bad_alloc &) {
+        return no_memory(procedure);
+    }
+}
+
 static GList *query_procedures(GimpPlugIn *plug_in)
 {
     const HostFormat *f = format_of(plug_in);
@@ -166,18 +194,6 @@ static GList *query_procedures(GimpPlugIn *plug_in)
     GList *names = g_list_append(NULL, g_strdup(f->thumb_name));
     names = g_list_append(names, g_strdup(f->load_name));
     return g_list_append(names, g_strdup(f->export_name));
-}
-
-static void add_frame_options(GimpProcedure *procedure)
-{
-    gimp_procedure_add_boolean_argument(
-        procedure, "black-visible", "_Black stays visible",
-        "Store colours too dark for 5-6-5 words as the darkest visible colour, not as "
-        "transparent",
-        FALSE, G_PARAM_READWRITE);
-    gimp_procedure_add_int_argument(procedure, "alpha-threshold", "_Alpha threshold",
-                                    "Pixels with less alpha than this are transparent", 1, 255,
-                                    1, G_PARAM_READWRITE);
 }
 
 static GimpProcedure *create_procedure(GimpPlugIn *plug_in, const gchar *name)
@@ -210,8 +226,8 @@ static GimpProcedure *create_procedure(GimpPlugIn *plug_in, const gchar *name)
         gimp_file_procedure_set_extensions(GIMP_FILE_PROCEDURE(procedure), f->extension);
         gimp_export_procedure_set_capabilities(GIMP_EXPORT_PROCEDURE(procedure), f->capabilities,
                                                NULL, NULL, NULL);
-        if (f->frame_options)
-            add_frame_options(procedure);
+        if (f->add_export_arguments != NULL)
+            f->add_export_arguments(procedure);
     }
     if (procedure != NULL)
         gimp_procedure_set_attribution(procedure, author, author, date);
@@ -277,14 +293,19 @@ GimpLayer *host_add_layer(GimpImage *image, const char *name, guint width, guint
     return layer;
 }
 
+GimpImage *host_new_image(guint width, guint height, std::string *reason)
+{
+    GimpImage *image = gimp_image_new(width, height, GIMP_RGB);
+    if (image == NULL)
+        *reason = text_printf("GIMP could not make an image of %u x %u pixels", width, height);
+    return image;
+}
+
 GimpImage *host_image_of_picture(const Picture &picture, const char *name, std::string *reason)
 {
-    GimpImage *image = gimp_image_new(picture.width, picture.height, GIMP_RGB);
-    if (image == NULL) {
-        *reason = text_printf("GIMP could not make an image of %u x %u pixels", picture.width,
-                              picture.height);
+    GimpImage *image = host_new_image(picture.width, picture.height, reason);
+    if (image == NULL)
         return NULL;
-    }
     bool alpha = picture.channels == 4;
     GimpLayer *layer = host_add_layer(image, name, picture.width, picture.height,
                                       alpha ? GIMP_RGBA_IMAGE : GIMP_RGB_IMAGE, reason);
