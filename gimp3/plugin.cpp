@@ -30,11 +30,21 @@ static const HostFormat *format_of(GimpPlugIn *plug_in)
     return ((HostPlugInClass *)G_OBJECT_GET_CLASS(plug_in))->format;
 }
 
+/* GEGL's tile cache in the plug-in holds what a load writes until it is
+ * full, and libgimp makes it as large as GIMP's own (half the memory, by
+ * default): a band at a time would still gather the whole layer here.
+ * Tiles past this go to GIMP as they are pushed out. */
+constexpr guint64 PLUG_IN_TILE_CACHE = guint64(64) << 20;
+
 /* Every call starts here: GEGL for the buffers, and the library's check
  * lines kept for the reasons instead of printed into GIMP's log. */
 static void begin_call(void)
 {
     gegl_init(NULL, NULL);
+    guint64 cache = 0;
+    g_object_get(gegl_config(), "tile-cache-size", &cache, NULL);
+    if (cache > PLUG_IN_TILE_CACHE)
+        g_object_set(gegl_config(), "tile-cache-size", PLUG_IN_TILE_CACHE, NULL);
     c16_log_set_quiet(1);
 }
 
