@@ -107,15 +107,23 @@ TEST(BackgroundCut, SizesTheFormatCannotHoldAreRefusedFirst)
          "65535"},
     };
     for (const auto &c : cases) {
-        std::string reason;
+        std::string reason, fits;
         EXPECT_EQ(background_cut_new(c.width, c.height, "drawable", &reason), nullptr);
         EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(background_size_fits(c.width, c.height, "drawable", &fits));
+        EXPECT_EQ(fits, c.reason);
     }
     std::string reason;
     /* 255 x 257 tiles: the most a background holds. */
+    EXPECT_TRUE(background_size_fits(255 * 128, 257 * 128, "drawable", &reason)) << reason;
     BackgroundCut *cut = background_cut_new(255 * 128, 257 * 128, "drawable", &reason);
     EXPECT_NE(cut, nullptr) << reason;
     background_cut_free(cut);
+    /* Sides past 32 bits, as a host may report them: refused, not wrapped. */
+    EXPECT_FALSE(background_size_fits(uint64_t(1) << 40, 128, "picture", &reason));
+    EXPECT_EQ(reason, "A picture of 1099511627776 x 128 pixels needs 8589934592 x 1 tiles; a "
+                      "background holds at most 65535");
+    EXPECT_FALSE(background_size_fits(128, (uint64_t(1) << 32) + 128, "picture", &reason));
 }
 
 TEST(BackgroundCut, BandsMustMatchTheSize)
