@@ -9,27 +9,6 @@
 #include "spritecore/reading.h"
 #include "spritecore/reasons.h"
 
-/* The buffer every frame's bands pass through, as large as the largest band
- * any frame needs; NULL with *reason set.  Had before anything is made in
- * GIMP, so that a lack of memory leaves nothing behind. */
-static guint8 *band_buffer(const C16Sprite *sprite, std::string *reason)
-{
-    size_t most = 1;
-    const C16Image *largest = sprite->images[0];
-    for (guint16 i = 0; i < sprite->count; i++) {
-        const C16Image *frame = sprite->images[i];
-        size_t bytes = (size_t)frame_band_rows(frame->width, frame->height, 4) * frame->width * 4;
-        if (bytes > most) {
-            most = bytes;
-            largest = frame;
-        }
-    }
-    guint8 *band = (guint8 *)malloc(most);
-    if (band == NULL)
-        *reason = frame_memory_clause(largest->width, largest->height);
-    return band;
-}
-
 /* Sends the frame's RGBA rows to its new layer, a band per call. */
 static gboolean write_layer(gint32 layer, const C16Image *frame, guint8 *band,
                             std::string *reason)
@@ -65,7 +44,7 @@ gint32 frames_load(const char *filename, C16FileType kind, std::string *reason)
     guint8 *band = NULL;
     gint32 image = -1;
     if (sprite_frames_extent(sprite, &width, &height, reason) &&
-        (band = band_buffer(sprite, reason)) != NULL)
+        (band = frames_band_buffer(sprite, reason)) != NULL)
         image = plugin_new_image(filename, width, height, reason);
     if (image != -1) {
         plugin_progress_init("Loading", filename);

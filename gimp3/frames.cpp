@@ -14,27 +14,6 @@ static const Babl *rgba_u8(void)
     return babl_format("R'G'B'A u8");
 }
 
-/* The buffer every frame's bands pass through, as large as the largest band
- * any frame needs; NULL with *reason set.  Had before anything is made in
- * GIMP, so that a lack of memory leaves nothing behind. */
-static uint8_t *band_buffer(const C16Sprite *sprite, std::string *reason)
-{
-    size_t most = 1;
-    const C16Image *largest = sprite->images[0];
-    for (uint32_t i = 0; i < sprite->count; i++) {
-        const C16Image *frame = sprite->images[i];
-        size_t bytes = (size_t)frame_band_rows(frame->width, frame->height, 4) * frame->width * 4;
-        if (bytes > most) {
-            most = bytes;
-            largest = frame;
-        }
-    }
-    uint8_t *band = (uint8_t *)malloc(most);
-    if (band == NULL)
-        *reason = frame_memory_clause(largest->width, largest->height);
-    return band;
-}
-
 /* The frame's RGBA rows into its layer, a band per GEGL call. */
 static bool send_frame(const C16Image *frame, GimpLayer *layer, uint8_t *band,
                        std::string *reason)
@@ -66,7 +45,7 @@ GimpImage *frames_load(const char *path, C16FileType kind, C16Sprite **opened,
     uint32_t width = 0, height = 0;
     if (!sprite_frames_extent(sprite, &width, &height, reason))
         return NULL;
-    uint8_t *band = band_buffer(sprite, reason);
+    uint8_t *band = frames_band_buffer(sprite, reason);
     GimpImage *image = band != NULL ? host_new_image(width, height, reason) : NULL;
     if (image == NULL) {
         free(band);

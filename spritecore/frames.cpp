@@ -72,6 +72,25 @@ bool frame_band_to_rgba(const C16Image *frame, uint32_t first, uint32_t count, u
     return frame_to_rgba(&band, dst, stride, reason);
 }
 
+uint8_t *frames_band_buffer(const C16Sprite *sprite, std::string *reason)
+{
+    size_t most = 1;
+    const C16Image *largest = NULL;
+    for (uint32_t i = 0; i < sprite->count; i++) {
+        const C16Image *frame = sprite->images[i];
+        size_t bytes = (size_t)frame_band_rows(frame->width, frame->height, 4) * frame->width * 4;
+        if (bytes > most) {
+            most = bytes;
+            largest = frame;
+        }
+    }
+    uint8_t *band = (uint8_t *)malloc(most);
+    if (band == NULL)
+        *reason = largest != NULL ? frame_memory_clause(largest->width, largest->height)
+                                  : std::string("not enough memory");
+    return band;
+}
+
 std::string frame_memory_clause(uint64_t width, uint64_t height)
 {
     return text_printf("not enough memory for a frame of %llu x %llu pixels",

@@ -48,6 +48,12 @@ uint32_t frame_band_rows(uint32_t width, uint32_t height, unsigned bpp);
 bool frame_band_to_rgba(const C16Image *frame, uint32_t first, uint32_t count, uint8_t *dst,
                         size_t stride, std::string *reason);
 
+/* A buffer for the largest band of any of the sprite's frames at 4 bytes a
+ * pixel: had once, before a front-end makes anything in its host, so that a
+ * lack of memory leaves nothing behind.  A malloc block; NULL with *reason
+ * set. */
+uint8_t *frames_band_buffer(const C16Sprite *sprite, std::string *reason);
+
 /* The clause for memory that could not be had for a frame of this size
  * ("not enough memory for a frame of 65535 x 65535 pixels"). */
 std::string frame_memory_clause(uint64_t width, uint64_t height);
