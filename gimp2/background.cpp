@@ -12,9 +12,22 @@
 
 enum { TILE = C16_BLK_TILE };
 
-/* The picture goes to GIMP one band of tiles per call, through one buffer
- * of 128 rows: the same rows the whole join gives, without 3 bytes a pixel
- * of fresh memory, which costs more to fault in than to fill. */
+struct RegionSink {
+    GimpPixelRgn *region;
+    guint width, bands;
+};
+
+/* A band of tiles per call, while the core makes the next. */
+static bool send_band(void *data, uint32_t band, const uint8_t *rows, size_t, std::string *)
+{
+    const RegionSink *sink = (const RegionSink *)data;
+    gimp_pixel_rgn_set_rect(sink->region, rows, 0, band * TILE, sink->width, TILE);
+    plugin_progress((band + 1.0) / sink->bands);
+    return true;
+}
+
+/* The picture goes to GIMP a band of tiles per call: the same rows the
+ * whole join gives, without 3 bytes a pixel of fresh memory. */
 gint32 background_load(const char *filename, std::string *reason)
 {
     /* The grid and the tiles are checked here, before anything is made in
@@ -24,14 +37,7 @@ gint32 background_load(const char *filename, std::string *reason)
         return -1;
     guint32 width = 0, height = 0;
     background_extent(sprite, &width, &height);
-    gsize row_bytes = (gsize)width * 3;
-    guint8 *buffer = (guint8 *)malloc(row_bytes * TILE);
-    gint32 image = -1;
-    if (buffer == NULL)
-        *reason = text_printf("not enough memory for a background of %u x %u pixels", width,
-                              height);
-    else
-        image = plugin_new_image(filename, width, height, reason);
+    gint32 image = plugin_new_image(filename, width, height, reason);
     gint32 layer = -1;
     if (image != -1) {
         plugin_progress_init("Loading", filename);
@@ -46,22 +52,12 @@ gint32 background_load(const char *filename, std::string *reason)
         plugin_tile_cache_for_width(width);
         GimpPixelRgn region;
         gimp_pixel_rgn_init(&region, drawable, 0, 0, width, height, TRUE, FALSE);
-        guint8 *band[TILE];
-        for (guint k = 0; k < TILE; k++)
-            band[k] = buffer + k * row_bytes;
-        guint bands = background_bands(sprite);
-        for (guint by = 0; by < bands && ok; by++) {
-            ok = background_band_to_rgb(sprite, by, band, reason);
-            if (ok) {
-                gimp_pixel_rgn_set_rect(&region, buffer, 0, by * TILE, width, TILE);
-                plugin_progress((by + 1.0) / bands);
-            }
-        }
+        RegionSink sink = {&region, width, background_bands(sprite)};
+        ok = background_send_bands(sprite, send_band, &sink, reason);
         gimp_drawable_flush(drawable);
         gimp_drawable_detach(drawable);
     }
     c16_sprite_free(sprite);
-    free(buffer);
     if (!ok && image != -1) {
         gimp_image_delete(image);
         image = -1;

@@ -17,6 +17,20 @@ uint32_t background_bands(const C16Sprite *sprite);
 bool background_band_to_rgb(C16Sprite *sprite, uint32_t band, uint8_t *const *rows,
                             std::string *reason);
 
+/* Hands send each band of the picture in order, top first: RGB rows of
+ * 3 * width bytes, stride bytes apart (rows of the last band past the
+ * picture are not there: every band is 128 rows).  While send takes one
+ * band, the next is made on a second thread: for a host that takes about as
+ * long to store a band as the library takes to make it, a load costs little
+ * more than the host's part.  Memory: two bands.  send must call nothing of
+ * the library or the core, and the caller must not hold core_lock (lock.h),
+ * which the second thread takes.  false with *reason set: no memory for the
+ * bands, a tile that cannot be read, or send's false (send sets *reason). */
+typedef bool (*BackgroundBandSink)(void *data, uint32_t band, const uint8_t *rows,
+                                   size_t stride, std::string *reason);
+bool background_send_bands(C16Sprite *sprite, BackgroundBandSink send, void *data,
+                           std::string *reason);
+
 /* A picture being cut into tiles.  Made for the picture's width and
  * height; takes its rows band by band, top first; then gives the sprite. */
 struct BackgroundCut;
