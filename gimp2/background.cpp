@@ -57,7 +57,7 @@ gint32 background_load(const char *filename, std::string *reason)
         gimp_drawable_flush(drawable);
         gimp_drawable_detach(drawable);
     }
-    c16_sprite_free(sprite);
+    plugin_release_after_reply(sprite);
     if (!ok && image != -1) {
         gimp_image_delete(image);
         image = -1;

@@ -64,7 +64,7 @@ gint32 frames_load(const char *filename, C16FileType kind, std::string *reason)
         }
     }
     free(band);
-    c16_sprite_free(sprite);
+    plugin_release_after_reply(sprite);
     return image;
 }
 

@@ -88,6 +88,19 @@ void plugin_query(const PluginFormat *f)
 static GimpParam reply[THUMB_REPLIES];
 static char reply_message[512];
 
+static C16Sprite *released_after_reply;
+
+void plugin_release_after_reply(C16Sprite *sprite)
+{
+    c16_sprite_free(released_after_reply);
+    released_after_reply = sprite;
+}
+
+void plugin_quit(void)
+{
+    plugin_release_after_reply(NULL);
+}
+
 C16Sprite *plugin_open_sprite(const char *filename, guint32 kind, std::string *reason)
 {
     return sprite_open(filename, kind, filename, reason);
@@ -235,6 +248,7 @@ void plugin_run(const PluginFormat *f, const gchar *name, gint nparams, const Gi
     reply[0].data.d_status = GIMP_PDB_SUCCESS;
     *nreturn_vals = 1;
     *return_vals = reply;
+    plugin_release_after_reply(NULL);
 
     /* std::string and the vectors of the code below throw when memory runs
      * out; GIMP is told so, as for any other failure. */

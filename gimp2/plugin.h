@@ -62,6 +62,14 @@ void plugin_query(const PluginFormat *format);
 void plugin_run(const PluginFormat *format, const gchar *name, gint nparams,
                 const GimpParam *param, gint *nreturn_vals, GimpParam **return_vals);
 
+/* libgimp's quit callback: releases what waited for the reply. */
+void plugin_quit(void);
+
+/* Releases sprite once GIMP has the reply (when the plug-in quits, or at
+ * the next call): freeing every run of a large sprite takes a while, and
+ * GIMP need not wait for it. */
+void plugin_release_after_reply(struct C16Sprite *sprite);
+
 /* sprite_open with the file's name in its reasons. */
 struct C16Sprite *plugin_open_sprite(const char *filename, guint32 kind, std::string *reason);
 
