@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <exception>
 #include <new>
 #include <string>
 
@@ -250,8 +251,8 @@ void plugin_run(const PluginFormat *f, const gchar *name, gint nparams, const Gi
     *return_vals = reply;
     plugin_release_after_reply(NULL);
 
-    /* std::string and the vectors of the code below throw when memory runs
-     * out; GIMP is told so, as for any other failure. */
+    /* std::string and the containers of the code below throw when memory
+     * runs out; GIMP is told so, as for any other failure. */
     try {
         if (strcmp(name, f->load_name) == 0) {
             run_load(f, nparams, param, nreturn_vals);
@@ -267,6 +268,9 @@ void plugin_run(const PluginFormat *f, const gchar *name, gint nparams, const Gi
         }
     } catch (const std::bad_alloc &) {
         fail(nreturn_vals, "not enough memory", "");
+        return;
+    } catch (const std::exception &e) {
+        fail(nreturn_vals, e.what(), "The plug-in failed");
         return;
     }
     snprintf(reply_message, sizeof reply_message, "Unknown procedure '%s'", name);

@@ -3,6 +3,7 @@
 #include <libgimp/gimpui.h>
 #include <string.h>
 
+#include <exception>
 #include <new>
 
 #include "general.h"
@@ -49,19 +50,25 @@ static void begin_call(void)
 }
 
 /* The one place a reason becomes GIMP's message, a sentence. */
-static GimpValueArray *failure(GimpProcedure *procedure, const std::string &reason)
+static GimpValueArray *failure(GimpProcedure *procedure, const char *reason)
 {
-    GError *error = g_error_new_literal(GIMP_PLUG_IN_ERROR, 0, reason.c_str());
+    GError *error = g_error_new_literal(GIMP_PLUG_IN_ERROR, 0, reason);
     text_capitalise(error->message);
     return gimp_procedure_new_return_values(procedure, GIMP_PDB_EXECUTION_ERROR, error);
 }
 
-/* What the procedures answer when memory ran out under them: std::string
- * and the containers of the code below throw then, and no exception may
- * leave a plug-in's run function. */
-static GimpValueArray *no_memory(GimpProcedure *procedure)
+/* What the procedures answer when the code below threw: std::string and
+ * the containers throw when memory runs out, and no exception may leave a
+ * plug-in's run function. */
+static GimpValueArray *thrown(GimpProcedure *procedure)
 {
-    return failure(procedure, "not enough memory");
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        return failure(procedure, "not enough memory");
+    } catch (const std::exception &e) {
+        return failure(procedure, e.what());
+    }
 }
 
 /* GIMP hands a plug-in that does not handle remote files a local copy, so
@@ -89,7 +96,7 @@ static GimpValueArray *load_file(GimpProcedure *procedure, const HostFormat *f, 
     c16_sprite_free(self->opened);
     self->opened = opened;
     if (image == NULL)
-        return failure(procedure, reason);
+        return failure(procedure, reason.c_str());
     GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, NULL);
     GIMP_VALUES_SET_IMAGE(values, 1, image);
     return values;
@@ -104,8 +111,8 @@ static GimpValueArray *run_load(GimpProcedure *procedure, GimpRunMode, GFile *fi
     *flags = GIMP_METADATA_LOAD_NONE;
     try {
         return load_file(procedure, (const HostFormat *)run_data, file);
-    } catch (const std::bad_alloc &) {
-        return no_memory(procedure);
+    } catch (const std::exception &) {
+        return thrown(procedure);
     }
 }
 
@@ -144,7 +151,7 @@ static GimpValueArray *export_file(GimpProcedure *procedure, const HostFormat *f
     }
     g_free(path);
     if (!saved)
-        return failure(procedure, reason);
+        return failure(procedure, reason.c_str());
     return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, NULL);
 }
 
@@ -156,8 +163,8 @@ static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode run_mode
     try {
         return export_file(procedure, (const HostFormat *)run_data, run_mode, image, file,
                            options, config);
-    } catch (const std::bad_alloc &) {
-        return no_memory(procedure);
+    } catch (const std::exception &) {
+        return thrown(procedure);
     }
 }
 
@@ -175,7 +182,7 @@ static GimpValueArray *thumbnail_of_file(GimpProcedure *procedure, const HostFor
     }
     g_free(path);
     if (image == NULL)
-        return failure(procedure, reason);
+        return failure(procedure, reason.c_str());
     GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, NULL);
     GIMP_VALUES_SET_IMAGE(values, 1, image);
     GIMP_VALUES_SET_INT(values, 2, (gint)preview.width);
@@ -192,8 +199,8 @@ static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint
     begin_call();
     try {
         return thumbnail_of_file(procedure, (const HostFormat *)run_data, file, size);
-    } catch (const std::bad_alloc &) {
-        return no_memory(procedure);
+    } catch (const std::exception &) {
+        return thrown(procedure);
     }
 }
 
