@@ -99,7 +99,7 @@ void plugin_set_reason(const char *format, ...)
 C16Sprite *plugin_open_sprite(const char *filename, guint32 kind)
 {
     std::string reason;
-    C16Sprite *sprite = sprite_open(filename, kind, filename, &reason);
+    C16Sprite *sprite = sprite_open(filename, kind, NULL, &reason);
     if (sprite == NULL)
         plugin_set_reason("%s", reason.c_str());
     return sprite;
@@ -108,7 +108,7 @@ C16Sprite *plugin_open_sprite(const char *filename, guint32 kind)
 int plugin_save_sprite(C16Sprite *sprite, const char *filename, const char *why_not)
 {
     std::string reason = why_not;
-    bool saved = sprite != NULL && sprite_save(sprite, filename, &reason);
+    bool saved = sprite != NULL && sprite_save(sprite, filename, NULL, &reason);
     c16_sprite_free(sprite);
     if (!saved)
         plugin_set_reason("%s", reason.c_str());

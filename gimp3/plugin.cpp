@@ -142,7 +142,7 @@ static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint
     GimpImage *image = NULL;
     gchar *path = local_path(file, &reason);
     if (path != NULL &&
-        file_preview(path, f->kind, path, size > 0 ? (uint32_t)size : 1, &preview, &reason)) {
+        file_preview(path, f->kind, NULL, size > 0 ? (uint32_t)size : 1, &preview, &reason)) {
         image = host_image_of_picture(preview.picture, preview.layer_name, &reason);
         file_preview_free(&preview);
     }

@@ -308,14 +308,14 @@ TEST_F(BackgroundTest, FilesThatCannotBeShownFailAndLeaveNoImage)
     write_sprite(sprite, C16_FILE_C16, {tile(1)});
     struct Case {
         std::string file;
-        std::string message; /* after "Could not open '<file>'" */
+        std::string message; /* GIMP's own message names the file */
     };
     const Case cases[] = {
-        {short_grid, ": the background holds 3 tiles, but its grid of 2 x 2 needs 4"},
-        {one, ": the background holds 1 tile, but its grid of 2 x 1 needs 2"},
-        {narrow, ": tile 1 is 64 x 128 pixels, not 128 x 128"},
-        {sprite, ": the file is not a BLK file (its flags word is 3, as in C16 files)"},
-        {path("missing.blk"), " for reading: No such file or directory"},
+        {short_grid, "The background holds 3 tiles, but its grid of 2 x 2 tiles needs 4 tiles"},
+        {one, "The background holds 1 tile, but its grid of 2 x 1 tiles needs 2 tiles"},
+        {narrow, "Tile 1 is 64 x 128 pixels, not 128 x 128"},
+        {sprite, "The file is a C16 sprite, not a BLK background"},
+        {path("missing.blk"), "Could not open the file for reading: No such file or directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -323,7 +323,7 @@ TEST_F(BackgroundTest, FilesThatCannotBeShownFailAndLeaveNoImage)
         Reply r = call(blk_format, "file_blk_load", load_args(c.file.c_str()));
         EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
         EXPECT_EQ(r.count, 2);
-        EXPECT_EQ(r.message, "Could not open '" + c.file + "'" + c.message);
+        EXPECT_EQ(r.message, c.message);
         EXPECT_TRUE(gimp().images.empty());
     }
 }

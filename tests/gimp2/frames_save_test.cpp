@@ -286,7 +286,7 @@ TEST_F(FramesSaveTest, AFailedWriteRepliesWithAPlainReason)
     Reply r = save(c16_format, image, file);
     EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
     EXPECT_EQ(r.count, 2);
-    EXPECT_EQ(r.message, "Could not write '" + file + "': No such file or directory");
+    EXPECT_EQ(r.message, "Could not write the file: No such file or directory");
     EXPECT_EQ(gimp().images.size(), 1u);
     EXPECT_TRUE(gimp().data_store.empty());
 }
