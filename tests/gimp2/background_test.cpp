@@ -195,13 +195,23 @@ TEST_F(BackgroundTest, OtherDrawablesGoThroughTheExportStepAsRgbOnly)
         EXPECT_EQ(r.status, c.status);
         ASSERT_EQ(gimp().exports.size(), 1u);
         EXPECT_EQ(gimp().exports[0].drawable, drawable);
-        EXPECT_EQ(gimp().exports[0].format_name, "BLK");
+        EXPECT_EQ(gimp().exports[0].format_name, "Creatures BLK background");
         EXPECT_EQ(gimp().exports[0].capabilities, GIMP_EXPORT_CAN_HANDLE_RGB);
         EXPECT_EQ(gimp().exports[0].ui_ready, c.ui);
         EXPECT_EQ(gimp().ui_inits, c.ui ? std::vector<std::string>{"blkimage"}
                                         : std::vector<std::string>{});
         EXPECT_EQ(gimp().images.size(), 1u) << "the exported copy is deleted";
         EXPECT_EQ(file_exists(file), c.status == GIMP_PDB_SUCCESS);
+        /* A person who can read it is told of the padding; a batch is not. */
+        bool told = c.run_mode == GIMP_RUN_INTERACTIVE && c.display != nullptr &&
+                    c.status == GIMP_PDB_SUCCESS;
+        ASSERT_EQ(gimp().messages.size(), told ? 1u : 0u);
+        if (told) {
+            EXPECT_EQ(gimp().messages[0],
+                      "The image is 130 x 2 pixels. A BLK background is made of whole tiles of "
+                      "128 x 128, so it is saved as 256 x 128 pixels (2 x 1 tiles), padded with "
+                      "black on the right and at the bottom.");
+        }
         if (c.status == GIMP_PDB_SUCCESS) {
             std::vector<Frame> tiles = read_frames(file, C16_FILE_BLK);
             ASSERT_EQ(tiles.size(), 2u);
