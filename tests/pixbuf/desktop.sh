@@ -56,3 +56,12 @@ for example in ball.c16 button.s16 room.blk; do
   # shellcheck disable=SC2046
   "$probe" thumbnail "$run/examples/$example" "$thumbs/$example.png" 128 $(known_points "$example")
 done
+# The same without the extension: gdk-pixbuf knows them by their content.
+for example in ball.c16 button.s16 room.blk; do
+  bare=$names/${example%%.*}
+  gdk-pixbuf-thumbnailer -s 128 "$bare" "$thumbs/$example.bare.png" ||
+    fail "gdk-pixbuf-thumbnailer failed on $example without its extension"
+  # shellcheck disable=SC2046
+  "$probe" thumbnail "$run/examples/$example" "$thumbs/$example.bare.png" 128 $(known_points "$example")
+done
+echo "gdk-pixbuf-thumbnailer: the examples without their extensions too"
