@@ -101,6 +101,10 @@ void add_e2e_cases(std::vector<ValidCase> &cases)
         c.type = (*it)[2];
         c.path = root + "/fixtures/" + std::regex_replace(std::string((*it)[3]),
                                                           std::regex("\\\\(.)"), "$1");
+        /* Flags bit 1: lines stored as runs. */
+        Bytes head = read_file(c.path);
+        bool runs = !head.empty() && (head[0] & 2) != 0;
+        c.content = runs ? "c16" : c.type == "c16" ? "s16" : c.type;
         std::vector<std::pair<int, int>> sizes = layers[c.tag];
         if (sizes.empty())
             throw std::runtime_error("load_report.txt: no layers of " + c.tag);
@@ -150,7 +154,7 @@ void add_own_cases(std::vector<ValidCase> &cases)
             for (int y = 0; y < 128; y++)
                 for (int x = 0; x < 128; x++)
                     f.u16(word(t * 128 + x, y));
-        ValidCase c{"blk_555", "blk", dir.file("flags0.blk"), {}};
+        ValidCase c{"blk_555", "blk", dir.file("flags0.blk"), {}, "blk"};
         write_bytes(c.path, f.bytes);
         c.picture.width = 256;
         c.picture.height = 128;
@@ -193,7 +197,7 @@ void add_own_cases(std::vector<ValidCase> &cases)
         }
         for (const std::vector<uint16_t> &ws : words)
             f.words(ws);
-        ValidCase c{"sheet_s16", "s16", dir.file("sheet.s16"), {}};
+        ValidCase c{"sheet_s16", "s16", dir.file("sheet.s16"), {}, "s16"};
         write_bytes(c.path, f.bytes);
         c.picture = sheet_of(frames, expected_columns(c.tag));
         cases.push_back(c);
