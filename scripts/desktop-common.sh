@@ -84,11 +84,14 @@ mimeapps_add() {
 mimeapps_remove() {
   local file=$1
   [ -f "$file" ] && grep -qE '^image/x-(c16|s16|blk)=' "$file" || return 1
+  # Groups go only where nothing but our lines was in them; the rest of
+  # the file stays as it was, blank lines and all.
   local kept
-  kept=$(awk '/^image\/x-(c16|s16|blk)=/ {next}
-              /^\[/ {if (group != "" && body != "") printf "%s%s", group, body; group = $0 "\n"; body = ""; next}
-              {if (group == "") print; else if ($0 != "") body = body $0 "\n"}
-              END {if (group != "" && body != "") printf "%s%s", group, body}' "$file")
+  kept=$(awk 'function flush() { if (!ours || other) printf "%s", buf; buf = ""; ours = other = 0 }
+              /^\[/ { flush(); buf = $0 "\n"; next }
+              /^image\/x-(c16|s16|blk)=/ { ours = 1; next }
+              { buf = buf $0 "\n"; if ($0 != "") other = 1 }
+              END { flush() }' "$file")
   if [ -z "$kept" ]; then
     $SUDO rm -f "$file"
     $SUDO rmdir "$(dirname "$file")" 2>/dev/null || true
