@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2154
 # What scripts/install-desktop.sh and uninstall-desktop.sh share: where
 # things go, the libmagic block and the freedesktop associations.  Sourced
 # with $build, $SUDO and (for the uninstall) $root (DESTDIR) set.

@@ -20,6 +20,7 @@ absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 build=$(absolute "${1:-$checkout/build/release}")
 out=$(absolute "${2:-$checkout/out/examples}")
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+# shellcheck source=scripts/desktop-common.sh
 . "$here/desktop-common.sh"
 
 if [ ! -f "$build/pixbuf/libpixbufloader-c16.so" ]; then

@@ -16,6 +16,7 @@ absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 build=$(absolute "${1:-$(dirname "$here")/build/release}")
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 root=${DESTDIR:-}
+# shellcheck source=scripts/desktop-common.sh
 . "$here/desktop-common.sh"
 
 prefix=$(cache_value CMAKE_INSTALL_PREFIX || true)
