@@ -33,7 +33,8 @@ typedef struct PluginFormat {
     const char *save_name;   /* "file_c16_save" */
     const char *save_blurb;
     const char *save_help;
-    const char *label;       /* menu label and file-type name: "C16" */
+    const char *label;       /* the format's short name: "C16" (GIMP's lists show the
+                              * kind's description, spritecore/kinds.h) */
     const char *extension;   /* "c16" */
     /* The new image's ID, or -1 with *reason set (a clause or a sentence:
      * plugin_run words it for GIMP). */

@@ -35,7 +35,7 @@ gint32 thumbnail_load(const char *filename, C16FileType kind, gint size, Thumbna
                       std::string *reason)
 {
     FilePreview preview;
-    if (!file_preview(filename, kind, filename, size > 0 ? (guint32)size : 1, &preview, reason))
+    if (!file_preview(filename, kind, NULL, size > 0 ? (guint32)size : 1, &preview, reason))
         return -1;
     gint32 image = image_from_picture(preview.picture, preview.layer_name, reason);
     info->width = preview.width;

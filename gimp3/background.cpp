@@ -40,7 +40,7 @@ static bool send_band(void *data, uint32_t band, const uint8_t *rows, size_t str
 
 GimpImage *background_load(const char *path, C16Sprite **opened, std::string *reason)
 {
-    C16Sprite *sprite = sprite_open(path, C16_FILE_BLK, path, reason);
+    C16Sprite *sprite = sprite_open(path, C16_FILE_BLK, NULL, reason);
     *opened = sprite;
     if (sprite == NULL)
         return NULL;
@@ -63,6 +63,14 @@ GimpImage *background_load(const char *path, C16Sprite **opened, std::string *re
         return NULL;
     }
     return image;
+}
+
+void background_tell(GimpImage *image)
+{
+    std::string note = padding_note((unsigned)gimp_image_get_width(image),
+                                    (unsigned)gimp_image_get_height(image));
+    if (!note.empty())
+        gimp_message(note.c_str());
 }
 
 bool background_fits(GimpImage *image, std::string *reason)
@@ -110,7 +118,7 @@ bool background_save(GimpImage *image, const char *path, std::string *reason)
     C16Sprite *sprite = ok ? background_cut_finish(cut, reason) : NULL;
     if (!ok)
         background_cut_free(cut);
-    ok = sprite != NULL && sprite_save(sprite, path, reason);
+    ok = sprite != NULL && sprite_save(sprite, path, NULL, reason);
     if (sprite != NULL)
         c16_sprite_free(sprite);
     return ok;

@@ -16,7 +16,7 @@ static const HostFormat blk_format = {
     "Loads files in blk image format: one layer of the whole background",
     "Saves files in blk image format: the image flattened, cut into tiles",
     GIMP_EXPORT_CAN_HANDLE_RGB,
-    background_load, background_fits, NULL, save,
+    background_load, background_fits, background_tell, NULL, save,
 };
 
 int main(int argc, char **argv)

@@ -19,7 +19,7 @@ static const HostFormat c16_format = {
     "Saves files in c16 image format: one frame per layer",
     (GimpExportCapabilities)(GIMP_EXPORT_CAN_HANDLE_RGB | GIMP_EXPORT_CAN_HANDLE_ALPHA |
                              GIMP_EXPORT_CAN_HANDLE_LAYERS),
-    load, frames_fit, frames_add_export_arguments, save,
+    load, frames_fit, NULL, frames_add_export_arguments, save,
 };
 
 int main(int argc, char **argv)

@@ -14,8 +14,9 @@
 #include "sprite.h"
 
 struct HostFormat {
-    C16FileType kind;         /* of the previews */
-    const char *label;        /* menu label and format name: "C16" */
+    C16FileType kind;         /* of the previews and the export's notes */
+    const char *label;        /* the format's short name: "C16" (GIMP's lists and dialogs
+                               * show the kind's description, spritecore/kinds.h) */
     const char *extension;    /* "c16" */
     const char *load_name;    /* "file-c16-load" */
     const char *export_name;  /* "file-c16-export" */
@@ -31,6 +32,9 @@ struct HostFormat {
     /* The format's limits, checked on the user's image before the export
      * options make a copy of it (a copy too large is costly to make). */
     bool (*fits)(GimpImage *image, std::string *reason);
+    /* What a person exporting the image is told first (NULL: nothing), in
+     * an interactive export with GIMP showing its interface. */
+    void (*tell)(GimpImage *image);
     /* The export's own arguments, added to its procedure; NULL for none.
      * A format with arguments asks for them in an interactive export. */
     void (*add_export_arguments)(GimpProcedure *procedure);

@@ -20,4 +20,9 @@ std::string progress_text(const char *verb, const char *path);
  * core's clauses and sentences are ASCII at their start). */
 void text_capitalise(char *text);
 
+/* What a person exporting a picture of width x height as a background is
+ * told: that it is padded with black to whole tiles; empty when it fills
+ * them already. */
+std::string padding_note(unsigned width, unsigned height);
+
 #endif
