@@ -146,18 +146,30 @@ TEST(BackgroundCut, BandsMustMatchTheSize)
     background_cut_free(cut);
 }
 
+/* The cut picture written as a BLK in dir and opened as the hosts open it;
+ * NULL with *reason set. */
+C16Sprite *saved_and_opened(uint32_t width, uint32_t height, ScratchDir &dir,
+                            std::string *reason)
+{
+    C16Sprite *made = cut_picture(width, height, 3, reason);
+    if (made == nullptr)
+        return nullptr;
+    std::string path = dir.file("bg.blk");
+    c16_sprite_compute_headers(made);
+    bool written = c16_sprite_write_to_file(made, path.c_str()) == 1;
+    c16_sprite_free(made);
+    if (!written) {
+        *reason = "the background could not be written";
+        return nullptr;
+    }
+    return sprite_open(path.c_str(), C16_FILE_BLK, "bg.blk", reason);
+}
+
 TEST(BackgroundBands, EveryBandIsThePicture)
 {
     std::string reason;
-    C16Sprite *made = cut_picture(300, 200, 3, &reason);
-    ASSERT_NE(made, nullptr) << reason;
     ScratchDir dir;
-    std::string path = dir.file("bg.blk");
-    c16_sprite_compute_headers(made);
-    ASSERT_EQ(c16_sprite_write_to_file(made, path.c_str()), 1);
-    c16_sprite_free(made);
-
-    C16Sprite *s = sprite_open(path.c_str(), C16_FILE_BLK, "bg.blk", &reason);
+    C16Sprite *s = saved_and_opened(300, 200, dir, &reason);
     ASSERT_NE(s, nullptr) << reason;
     ASSERT_EQ(background_bands(s), 2u);
     std::vector<std::vector<uint8_t>> rows(128, std::vector<uint8_t>(384 * 3, 0xEE));
@@ -207,14 +219,8 @@ bool take_band(void *data, uint32_t band, const uint8_t *rows, size_t stride, st
 TEST(BackgroundBands, SentInOrderWhileTheNextIsMade)
 {
     std::string reason;
-    C16Sprite *made = cut_picture(300, 600, 3, &reason);
-    ASSERT_NE(made, nullptr) << reason;
     ScratchDir dir;
-    std::string path = dir.file("bg.blk");
-    c16_sprite_compute_headers(made);
-    ASSERT_EQ(c16_sprite_write_to_file(made, path.c_str()), 1);
-    c16_sprite_free(made);
-    C16Sprite *s = sprite_open(path.c_str(), C16_FILE_BLK, "bg.blk", &reason);
+    C16Sprite *s = saved_and_opened(300, 600, dir, &reason);
     ASSERT_NE(s, nullptr) << reason;
 
     Sent sent;
