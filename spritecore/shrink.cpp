@@ -1,0 +1,123 @@
+#include "shrink.h"
+
+#include <algorithm>
+
+#include "reasons.h"
+
+namespace {
+
+/* The first of the `side` source pixels that land in result pixel t of
+ * `out`: ceil(t * side / out). */
+inline uint32_t first_source(uint32_t t, uint32_t side, uint32_t out)
+{
+    return (uint32_t)(((uint64_t)t * side + out - 1) / out);
+}
+
+inline void add_colour(uint64_t *sum, uint16_t word)
+{
+    sum[0] += (word >> 8) & 0xF8;
+    sum[1] += (word >> 3) & 0xFC;
+    sum[2] += (word & 0x1F) << 3;
+}
+
+void write_row(Shrink *s, uint32_t row)
+{
+    uint64_t down = first_source(row + 1, s->height, s->out_height) -
+                    first_source(row, s->height, s->out_height);
+    uint8_t *dst = s->dst + (size_t)row * s->stride;
+    uint32_t left = 0;
+    for (uint32_t t = 0; t < s->out_width; t++, dst += s->channels) {
+        uint32_t right = first_source(t + 1, s->width, s->out_width);
+        uint64_t all = (uint64_t)(right - left) * down;
+        left = right;
+        const uint64_t *sum = &s->sums[3 * (size_t)t];
+        if (s->channels == 3) {
+            for (int c = 0; c < 3; c++)
+                dst[c] = (uint8_t)((sum[c] + all / 2) / all);
+            continue;
+        }
+        uint64_t n = s->seen[t];
+        if (n == 0) {
+            dst[0] = dst[1] = dst[2] = dst[3] = 0;
+            continue;
+        }
+        for (int c = 0; c < 3; c++)
+            dst[c] = (uint8_t)((sum[c] + n / 2) / n);
+        dst[3] = (uint8_t)((255 * n + all / 2) / all);
+    }
+}
+
+}  // namespace
+
+bool shrink_begin(Shrink *s, uint32_t width, uint32_t height, uint32_t out_width,
+                  uint32_t out_height, unsigned channels, uint8_t *dst, size_t stride,
+                  std::string *reason)
+{
+    if (out_width == 0 || out_height == 0 || out_width > width || out_height > height) {
+        *reason = text_printf("A picture of %u x %u pixels cannot be made %u x %u", width,
+                              height, out_width, out_height);
+        return false;
+    }
+    s->width = width;
+    s->height = height;
+    s->out_width = out_width;
+    s->out_height = out_height;
+    s->channels = channels;
+    s->dst = dst;
+    s->stride = stride;
+    s->sums.assign(3 * (size_t)out_width, 0);
+    s->seen.assign(out_width, 0);
+    return true;
+}
+
+void shrink_add_line(Shrink *s, uint32_t x, const C16Image *image, uint32_t line)
+{
+    for (uint32_t k = 0; k < image->run_nums[line]; k++) {
+        const C16Run *run = image->runs[line][k];
+        /* Runs beyond the source's right side would land past the row. */
+        uint32_t end = std::min(x + run->length, s->width);
+        if (run->type == C16_RUN_COLOUR) {
+            /* One division a run and one a result column crossed, not one
+             * a pixel. */
+            uint32_t t = (uint32_t)((uint64_t)x * s->out_width / s->width);
+            uint32_t next = first_source(t + 1, s->width, s->out_width);
+            for (uint32_t at = x; at < end; at++) {
+                while (at >= next) {
+                    t++;
+                    next = first_source(t + 1, s->width, s->out_width);
+                }
+                add_colour(&s->sums[3 * (size_t)t], run->pixels[at - x]);
+                s->seen[t]++;
+            }
+        }
+        x = end;
+    }
+}
+
+void shrink_end_row(Shrink *s, uint32_t y)
+{
+    uint32_t row = (uint32_t)((uint64_t)y * s->out_height / s->height);
+    if (y + 1 < s->height && (uint64_t)(y + 1) * s->out_height / s->height == row)
+        return;
+    write_row(s, row);
+    std::fill(s->sums.begin(), s->sums.end(), 0);
+    std::fill(s->seen.begin(), s->seen.end(), 0);
+}
+
+bool background_shrunk_to_rgb(const C16Sprite *sprite, uint32_t width, uint32_t height,
+                              uint8_t *dst, size_t stride, std::string *reason)
+{
+    const uint32_t across = sprite->blk_width, down = sprite->blk_height;
+    Shrink s;
+    if (!shrink_begin(&s, across * C16_BLK_TILE, down * C16_BLK_TILE, width, height, 3, dst,
+                      stride, reason))
+        return false;
+    for (uint32_t y = 0; y < down * C16_BLK_TILE; y++) {
+        uint32_t band = y / C16_BLK_TILE, line = y % C16_BLK_TILE;
+        for (uint32_t column = 0; column < across; column++)
+            shrink_add_line(&s, column * C16_BLK_TILE, sprite->images[column * down + band],
+                            line);
+        shrink_end_row(&s, y);
+    }
+    return true;
+}
