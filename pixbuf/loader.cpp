@@ -119,7 +119,9 @@ struct Context {
     uint32_t width, height;       /* the whole picture */
     uint32_t out_width, out_height; /* what is made of it */
     GdkPixbufError code;
-    std::string failure;
+    /* Not a std::string: a failure for want of memory is written here
+     * without asking for more. */
+    char failure[400];
 };
 
 void context_init(Context *c, C16FileType kind, const Host &host)
@@ -132,24 +134,31 @@ void context_init(Context *c, C16FileType kind, const Host &host)
     c->data_end = 0;
     c->width = c->height = c->out_width = c->out_height = 0;
     c->code = GDK_PIXBUF_ERROR_FAILED;
+    c->failure[0] = '\0';
 }
 
-bool fail(Context *c, GdkPixbufError code, const std::string &reason)
+bool fail(Context *c, GdkPixbufError code, const char *reason)
 {
     c->stage = STAGE_FAILED;
     c->code = code;
-    c->failure = reason;
+    snprintf(c->failure, sizeof c->failure, "%s", reason);
     bytes_free(&c->bytes);
     return false;
 }
 
+bool fail(Context *c, GdkPixbufError code, const std::string &reason)
+{
+    return fail(c, code, reason.c_str());
+}
+
+/* Where a std::bad_alloc ends up. */
 bool fail_memory(Context *c)
 {
+    char text[120] = "Not enough memory to read the file";
     if (c->width > 0)
-        return fail(c, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
-                    text_printf("Not enough memory for a picture of %u x %u pixels", c->width,
-                                c->height));
-    return fail(c, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory to read the file");
+        snprintf(text, sizeof text, "Not enough memory for a picture of %u x %u pixels",
+                 c->width, c->height);
+    return fail(c, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, text);
 }
 
 /* What the reader says of the bytes held, which it refuses: a fault the
@@ -400,7 +409,7 @@ bool finish(Context *c, GdkPixbuf **out)
 
 void set_error(GError **error, const Context &c)
 {
-    g_set_error_literal(error, GDK_PIXBUF_ERROR, c.code, c.failure.c_str());
+    g_set_error_literal(error, GDK_PIXBUF_ERROR, c.code, c.failure);
 }
 
 void set_memory_error(GError **error)
