@@ -151,13 +151,14 @@ bool fail(Context *c, GdkPixbufError code, const std::string &reason)
     return fail(c, code, reason.c_str());
 }
 
-/* Where a std::bad_alloc ends up. */
+/* Where a std::bad_alloc ends up: the reason names the picture being
+ * made, once its size is known. */
 bool fail_memory(Context *c)
 {
     char text[120] = "Not enough memory to read the file";
-    if (c->width > 0)
+    if (c->out_width > 0)
         snprintf(text, sizeof text, "Not enough memory for a picture of %u x %u pixels",
-                 c->width, c->height);
+                 c->out_width, c->out_height);
     return fail(c, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, text);
 }
 

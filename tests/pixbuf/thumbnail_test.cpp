@@ -177,14 +177,22 @@ Bytes huge_c16()
 /* What a thumbnail may take: 50 MB, where the picture itself takes 1 GiB. */
 const size_t ROOM = (size_t)50 << 20;
 
-TEST(PixbufMemory, AThumbnailOfAHugeFrameStaysSmall)
-{
+/* Both tests load the huge frame in a child with ROOM to spare. */
+class PixbufMemory : public testing::Test {
+protected:
+    void SetUp() override
+    {
 #ifdef UNDER_ASAN
-    GTEST_SKIP() << "the address sanitizer's shadow memory defeats an address space limit";
+        GTEST_SKIP() << "the address sanitizer's shadow memory defeats an address space limit";
 #endif
+        write_bytes(path, huge_c16());
+    }
     ScratchDir dir;
-    std::string path = dir.file("huge.c16");
-    write_bytes(path, huge_c16());
+    const std::string path = dir.file("huge.c16");
+};
+
+TEST_F(PixbufMemory, AThumbnailOfAHugeFrameStaysSmall)
+{
     int status = in_child_with_room(ROOM, [&] {
         GdkPixbuf *p = gdk_pixbuf_new_from_file_at_size(path.c_str(), 128, 128, NULL);
         if (p == NULL)
@@ -201,14 +209,8 @@ TEST(PixbufMemory, AThumbnailOfAHugeFrameStaysSmall)
     EXPECT_EQ(status, 0) << "1: no thumbnail, 2: wrong size, 3: wrong pixels";
 }
 
-TEST(PixbufMemory, APictureWithoutMemoryIsAnErrorTheProgramOutlives)
+TEST_F(PixbufMemory, APictureWithoutMemoryIsAnErrorTheProgramOutlives)
 {
-#ifdef UNDER_ASAN
-    GTEST_SKIP() << "the address sanitizer's shadow memory defeats an address space limit";
-#endif
-    ScratchDir dir;
-    std::string path = dir.file("huge.c16");
-    write_bytes(path, huge_c16());
     const std::string small = valid_cases().at(0).path;
     int status = in_child_with_room(ROOM, [&] {
         GError *error = NULL;
