@@ -121,7 +121,7 @@ SheetView sheet_view(const SheetLayout &sheet, uint32_t width, uint32_t height)
                      (uint32_t)w, (uint32_t)h};
 }
 
-bool sheet_shrunk_to_rgba(const C16Sprite *sprite, const SheetLayout &layout, uint32_t width,
+bool sheet_shrunk_to_rgba(C16Sprite *sprite, const SheetLayout &layout, uint32_t width,
                           uint32_t height, uint8_t *dst, size_t stride, std::string *reason)
 {
     Shrink s;
@@ -132,9 +132,9 @@ bool sheet_shrunk_to_rgba(const C16Sprite *sprite, const SheetLayout &layout, ui
         const uint32_t first = y / layout.cell_height * layout.columns;
         const uint32_t line = y % layout.cell_height;
         for (uint32_t i = first; i < first + layout.columns && i < count; i++) {
-            const C16Image *frame = sprite->images[i];
+            C16Image *frame = sprite->images[i];
             if (frame != NULL && line < frame->height)
-                shrink_add_line(&s, (i - first) * layout.cell_width, frame, line);
+                shrink_add_line(&s, (i - first) * layout.cell_width, frame, (uint16_t)line);
         }
         shrink_end_row(&s, y);
     }

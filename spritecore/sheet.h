@@ -76,7 +76,7 @@ SheetView sheet_view(const SheetLayout &sheet, uint32_t width, uint32_t height);
  * than the layout's), as RGBA at dst: height rows of 4 * width bytes,
  * stride bytes apart.  Memory for a row of the result, not the picture.
  * May throw std::bad_alloc. */
-bool sheet_shrunk_to_rgba(const C16Sprite *sprite, const SheetLayout &layout, uint32_t width,
+bool sheet_shrunk_to_rgba(C16Sprite *sprite, const SheetLayout &layout, uint32_t width,
                           uint32_t height, uint8_t *dst, size_t stride, std::string *reason);
 
 #endif

@@ -70,10 +70,14 @@ bool shrink_begin(Shrink *s, uint32_t width, uint32_t height, uint32_t out_width
     return true;
 }
 
-void shrink_add_line(Shrink *s, uint32_t x, const C16Image *image, uint32_t line)
+void shrink_add_line(Shrink *s, uint32_t x, C16Image *image, uint16_t line)
 {
-    for (uint32_t k = 0; k < image->run_nums[line]; k++) {
-        const C16Run *run = image->runs[line][k];
+    /* Through the accessors: an image may hold its lines in another form
+     * until they are asked for. */
+    const uint16_t count = c16_image_get_run_num_nth(image, line);
+    C16Run **runs = c16_image_get_line_nth_runs(image, line);
+    for (uint32_t k = 0; runs != NULL && k < count; k++) {
+        const C16Run *run = runs[k];
         /* Runs beyond the source's right side would land past the row. */
         uint32_t end = std::min(x + run->length, s->width);
         if (run->type == C16_RUN_COLOUR) {
@@ -104,7 +108,7 @@ void shrink_end_row(Shrink *s, uint32_t y)
     std::fill(s->seen.begin(), s->seen.end(), 0);
 }
 
-bool background_shrunk_to_rgb(const C16Sprite *sprite, uint32_t width, uint32_t height,
+bool background_shrunk_to_rgb(C16Sprite *sprite, uint32_t width, uint32_t height,
                               uint8_t *dst, size_t stride, std::string *reason)
 {
     const uint32_t across = sprite->blk_width, down = sprite->blk_height;
@@ -113,7 +117,8 @@ bool background_shrunk_to_rgb(const C16Sprite *sprite, uint32_t width, uint32_t 
                       stride, reason))
         return false;
     for (uint32_t y = 0; y < down * C16_BLK_TILE; y++) {
-        uint32_t band = y / C16_BLK_TILE, line = y % C16_BLK_TILE;
+        uint32_t band = y / C16_BLK_TILE;
+        uint16_t line = (uint16_t)(y % C16_BLK_TILE);
         for (uint32_t column = 0; column < across; column++)
             shrink_add_line(&s, column * C16_BLK_TILE, sprite->images[column * down + band],
                             line);

@@ -36,7 +36,7 @@ bool shrink_begin(Shrink *s, uint32_t width, uint32_t height, uint32_t out_width
 
 /* Adds line `line` of image to the current source row, its left end at
  * source column x (the image must lie within the source). */
-void shrink_add_line(Shrink *s, uint32_t x, const C16Image *image, uint32_t line);
+void shrink_add_line(Shrink *s, uint32_t x, C16Image *image, uint16_t line);
 
 /* Source row y (counted from 0, in order) is complete: the result row it
  * falls into is written once its last source row is in. */
@@ -46,7 +46,7 @@ void shrink_end_row(Shrink *s, uint32_t y);
  * width x height pixels, no side larger than the background's: height
  * rows of 3 * width bytes at dst, stride bytes apart.  May throw
  * std::bad_alloc. */
-bool background_shrunk_to_rgb(const C16Sprite *sprite, uint32_t width, uint32_t height,
+bool background_shrunk_to_rgb(C16Sprite *sprite, uint32_t width, uint32_t height,
                               uint8_t *dst, size_t stride, std::string *reason);
 
 #endif
