@@ -133,8 +133,10 @@ bool sheet_shrunk_to_rgba(C16Sprite *sprite, const SheetLayout &layout, uint32_t
         const uint32_t line = y % layout.cell_height;
         for (uint32_t i = first; i < first + layout.columns && i < count; i++) {
             C16Image *frame = sprite->images[i];
-            if (frame != NULL && line < frame->height)
-                shrink_add_line(&s, (i - first) * layout.cell_width, frame, (uint16_t)line);
+            if (frame != NULL && line < frame->height &&
+                !shrink_add_line(&s, (i - first) * layout.cell_width, frame, (uint16_t)line,
+                                 reason))
+                return false;
         }
         shrink_end_row(&s, y);
     }

@@ -1,7 +1,9 @@
 #include "shrink.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "general.h"
 #include "reasons.h"
 
 namespace {
@@ -11,13 +13,6 @@ namespace {
 inline uint32_t first_source(uint32_t t, uint32_t side, uint32_t out)
 {
     return (uint32_t)(((uint64_t)t * side + out - 1) / out);
-}
-
-inline void add_colour(uint64_t *sum, uint16_t word)
-{
-    sum[0] += (word >> 8) & 0xF8;
-    sum[1] += (word >> 3) & 0xFC;
-    sum[2] += (word & 0x1F) << 3;
 }
 
 void write_row(Shrink *s, uint32_t row)
@@ -47,6 +42,36 @@ void write_row(Shrink *s, uint32_t row)
     }
 }
 
+/* Line `line` of image as the library's RGB or RGBA rows give it (a
+ * transparent pixel black, alpha 0), into row. */
+bool image_line(C16Image *image, uint16_t line, unsigned channels, uint8_t *row)
+{
+    const uint32_t width = image->width;
+    const uint16_t count = c16_image_get_run_num_nth(image, line);
+    C16Run **runs = c16_image_get_line_nth_runs(image, line);
+    if (runs == NULL && count > 0)
+        return false;
+    memset(row, 0, (size_t)width * channels);
+    uint32_t x = 0;
+    for (uint32_t k = 0; k < count && x < width; k++) {
+        const C16Run *run = runs[k];
+        uint32_t length = std::min<uint32_t>(run->length, width - x);
+        if (run->type == C16_RUN_COLOUR) {
+            uint8_t *p = row + (size_t)x * channels;
+            for (uint32_t i = 0; i < length; i++, p += channels) {
+                uint16_t word = run->pixels[i];
+                p[0] = (uint8_t)((word >> 8) & 0xF8);
+                p[1] = (uint8_t)((word >> 3) & 0xFC);
+                p[2] = (uint8_t)((word & 0x1F) << 3);
+                if (channels == 4)
+                    p[3] = 255;
+            }
+        }
+        x += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool shrink_begin(Shrink *s, uint32_t width, uint32_t height, uint32_t out_width,
@@ -70,32 +95,39 @@ bool shrink_begin(Shrink *s, uint32_t width, uint32_t height, uint32_t out_width
     return true;
 }
 
-void shrink_add_line(Shrink *s, uint32_t x, C16Image *image, uint16_t line)
+void shrink_add_pixels(Shrink *s, uint32_t x, const uint8_t *pixels, uint32_t count)
 {
-    /* Through the accessors: an image may hold its lines in another form
-     * until they are asked for. */
-    const uint16_t count = c16_image_get_run_num_nth(image, line);
-    C16Run **runs = c16_image_get_line_nth_runs(image, line);
-    for (uint32_t k = 0; runs != NULL && k < count; k++) {
-        const C16Run *run = runs[k];
-        /* Runs beyond the source's right side would land past the row. */
-        uint32_t end = std::min(x + run->length, s->width);
-        if (run->type == C16_RUN_COLOUR) {
-            /* One division a run and one a result column crossed, not one
-             * a pixel. */
-            uint32_t t = (uint32_t)((uint64_t)x * s->out_width / s->width);
-            uint32_t next = first_source(t + 1, s->width, s->out_width);
-            for (uint32_t at = x; at < end; at++) {
-                while (at >= next) {
-                    t++;
-                    next = first_source(t + 1, s->width, s->out_width);
-                }
-                add_colour(&s->sums[3 * (size_t)t], run->pixels[at - x]);
-                s->seen[t]++;
-            }
+    /* One division a row and one a result column crossed, not one a pixel. */
+    uint32_t t = (uint32_t)((uint64_t)x * s->out_width / s->width);
+    uint32_t next = first_source(t + 1, s->width, s->out_width);
+    const unsigned channels = s->channels;
+    const uint32_t end = x + count;
+    for (uint32_t at = x; at < end; at++, pixels += channels) {
+        while (at >= next) {
+            t++;
+            next = first_source(t + 1, s->width, s->out_width);
         }
-        x = end;
+        if (channels == 4 && pixels[3] == 0)
+            continue;
+        uint64_t *sum = &s->sums[3 * (size_t)t];
+        sum[0] += pixels[0];
+        sum[1] += pixels[1];
+        sum[2] += pixels[2];
+        s->seen[t]++;
     }
+}
+
+bool shrink_add_line(Shrink *s, uint32_t x, C16Image *image, uint16_t line,
+                     std::string *reason)
+{
+    if (s->line.size() < (size_t)image->width * s->channels)
+        s->line.resize((size_t)image->width * s->channels);
+    if (!image_line(image, line, s->channels, s->line.data())) {
+        *reason = c16_last_message();
+        return false;
+    }
+    shrink_add_pixels(s, x, s->line.data(), std::min<uint32_t>(image->width, s->width - x));
+    return true;
 }
 
 void shrink_end_row(Shrink *s, uint32_t y)
@@ -120,8 +152,9 @@ bool background_shrunk_to_rgb(C16Sprite *sprite, uint32_t width, uint32_t height
         uint32_t band = y / C16_BLK_TILE;
         uint16_t line = (uint16_t)(y % C16_BLK_TILE);
         for (uint32_t column = 0; column < across; column++)
-            shrink_add_line(&s, column * C16_BLK_TILE, sprite->images[column * down + band],
-                            line);
+            if (!shrink_add_line(&s, column * C16_BLK_TILE, sprite->images[column * down + band],
+                                 line, reason))
+                return false;
         shrink_end_row(&s, y);
     }
     return true;

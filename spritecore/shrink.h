@@ -26,6 +26,7 @@ struct Shrink {
     size_t stride;
     std::vector<uint64_t> sums; /* red, green, blue of each result pixel of the row */
     std::vector<uint32_t> seen; /* visible source pixels in each */
+    std::vector<uint8_t> line;  /* one line of an image, as the library gives it */
 };
 
 /* Ready for source row 0; false with *reason set when a side of the result
@@ -34,9 +35,15 @@ bool shrink_begin(Shrink *s, uint32_t width, uint32_t height, uint32_t out_width
                   uint32_t out_height, unsigned channels, uint8_t *dst, size_t stride,
                   std::string *reason);
 
-/* Adds line `line` of image to the current source row, its left end at
- * source column x (the image must lie within the source). */
-void shrink_add_line(Shrink *s, uint32_t x, C16Image *image, uint16_t line);
+/* Adds count pixels of the current source row, channels bytes each (alpha
+ * 0: transparent), the first at source column x (all within the source). */
+void shrink_add_pixels(Shrink *s, uint32_t x, const uint8_t *pixels, uint32_t count);
+
+/* Adds line `line` of image, its left end at source column x (the image
+ * within the source); false with *reason set when the library cannot give
+ * the line.  May throw std::bad_alloc. */
+bool shrink_add_line(Shrink *s, uint32_t x, C16Image *image, uint16_t line,
+                     std::string *reason);
 
 /* Source row y (counted from 0, in order) is complete: the result row it
  * falls into is written once its last source row is in. */

@@ -195,6 +195,9 @@ TEST(Shrink, AHugeFrameNeedsARowOfTheResult)
                                      128 * 4, &reason);
     AllocCount used = alloc_count_end();
     ASSERT_TRUE(made) << reason;
+    /* What the core takes from the C heap itself: no picture, no rows (its
+     * vectors, a row of sums and one line, are bounded where the loaders
+     * are tested, in a child with little address space). */
     EXPECT_LT(used.peak, (size_t)64 << 10);
     /* Result pixel 0 covers source columns and rows 0 to 127, all red. */
     for (uint32_t i = 0; i < 128 * 128; i++) {

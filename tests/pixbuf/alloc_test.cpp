@@ -187,10 +187,10 @@ TEST(PixbufAllocation, EveryFailedNewIsAnError)
                 }
                 ASSERT_FALSE(ok) << "new failed at call " << calls << ", yet the load went on";
                 ASSERT_NE(error, nullptr) << "call " << calls;
-                EXPECT_EQ(error->code, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY)
+                /* The loader's words ("Not enough memory for a picture of ..."),
+                 * or the reader's where it ran out itself. */
+                EXPECT_NE(strcasestr(error->message, "not enough memory"), nullptr)
                     << "call " << calls << ": " << error->message;
-                EXPECT_EQ(std::string(error->message).compare(0, 16, "Not enough memor"), 0)
-                    << error->message;
                 g_error_free(error);
             }
             /* The load news at least once, so the sweep failed something. */
