@@ -10,6 +10,7 @@
 
 #include "general.h"
 #include "spritecore/background.h"
+#include "spritecore/identify.h"
 #include "spritecore/lock.h"
 #include "spritecore/outline.h"
 #include "spritecore/reading.h"
@@ -110,7 +111,9 @@ enum Stage {
  * from the header alone.  The picture is made at the size the host asks
  * for, straight from the sprite. */
 struct Context {
-    C16FileType kind;
+    C16FileType module_kind; /* the module's: what the file's name said */
+    C16FileType kind;        /* what the file is read as, once decided */
+    bool decided;
     Host host;
     Bytes bytes;
     Outline outline;
@@ -126,7 +129,9 @@ struct Context {
 
 void context_init(Context *c, C16FileType kind, const Host &host)
 {
+    c->module_kind = kind;
     c->kind = kind;
+    c->decided = false;
     c->host = host;
     c->bytes = Bytes{NULL, 0, 0};
     outline_begin(&c->outline, kind, PICTURE_MAX_PIXELS);
@@ -216,6 +221,67 @@ bool header_read(Context *c)
     return true;
 }
 
+/* Whether the file's flags word leaves the module's kind the only one it
+ * can be shown as, and its reasons the reader's for those bytes: a C16
+ * file in the C16 module.  (A word no kind has may start a file of another
+ * format, which the reasons name once more of it is in.) */
+bool kind_is_plain(C16FileType module, const uint8_t *head)
+{
+    uint32_t flags = (uint32_t)head[0] | (uint32_t)head[1] << 8 | (uint32_t)head[2] << 16 |
+                     (uint32_t)head[3] << 24;
+    return module == C16_FILE_C16 && (flags & ~(uint32_t)C16_FLAG_565) == C16_FLAG_RUNS;
+}
+
+/* A file shows as what it holds, whichever module its name chose
+ * (spritecore/identify.h).  S16 and BLK files share their flags word, and
+ * a C16 file may come to another module, so the content is judged on the
+ * first IDENTIFY_HEAD_BYTES, or the whole file when it is shorter: the
+ * same bytes however the host cuts its pieces.  False while that takes
+ * more bytes. */
+bool decide_kind(Context *c, bool at_end)
+{
+    const size_t held = c->bytes.size;
+    if (held < 4 && !at_end)
+        return false;
+    if (held >= 4 && kind_is_plain(c->module_kind, c->bytes.data)) {
+        c->kind = c->module_kind;
+    } else {
+        if (held < (size_t)IDENTIFY_HEAD_BYTES && !at_end)
+            return false;
+        size_t head = held < (size_t)IDENTIFY_HEAD_BYTES ? held : (size_t)IDENTIFY_HEAD_BYTES;
+        C16FileType content =
+            identify_sprite(c->bytes.data, head, at_end ? (uint64_t)held : UINT64_MAX);
+        c->kind = content != C16_FILE_INVALID ? content : c->module_kind;
+    }
+    c->decided = true;
+    outline_begin(&c->outline, c->kind, PICTURE_MAX_PIXELS);
+    return true;
+}
+
+/* The header, as far as the bytes held go; at_end: they are the whole
+ * file.  False once the load has failed. */
+bool read_header(Context *c, bool at_end)
+{
+    if (!c->decided && !decide_kind(c, at_end))
+        return true;
+    std::string reason;
+    switch (outline_read(&c->outline, c->bytes.data, c->bytes.size)) {
+    case OUTLINE_MORE:
+        return at_end ? fail(c, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, refusal(*c)) : true;
+    case OUTLINE_DAMAGED:
+        return fail(c, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, refusal(*c));
+    case OUTLINE_TOO_LARGE:
+        /* The sheet of count cells of the largest frame so far is over
+         * the limit already; the reason names that sheet. */
+        whole_size(c);
+        picture_fits(c->width, c->height, PICTURE_MAX_PIXELS, &reason);
+        return fail(c, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, reason);
+    case OUTLINE_COMPLETE:
+        break;
+    }
+    return header_read(c);
+}
+
 /* The next piece of the file; false once the load has failed. */
 bool feed(Context *c, const uint8_t *data, size_t size)
 {
@@ -238,21 +304,7 @@ bool feed(Context *c, const uint8_t *data, size_t size)
     std::string reason;
     if (!bytes_append(&c->bytes, data, size, &reason))
         return fail(c, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, reason);
-    switch (outline_read(&c->outline, c->bytes.data, c->bytes.size)) {
-    case OUTLINE_MORE:
-        return true;
-    case OUTLINE_DAMAGED:
-        return fail(c, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, refusal(*c));
-    case OUTLINE_TOO_LARGE:
-        /* The sheet of count cells of the largest frame so far is over
-         * the limit already; the reason names that sheet. */
-        whole_size(c);
-        picture_fits(c->width, c->height, PICTURE_MAX_PIXELS, &reason);
-        return fail(c, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, reason);
-    case OUTLINE_COMPLETE:
-        break;
-    }
-    return header_read(c);
+    return read_header(c, false);
 }
 
 struct SpriteHold {
@@ -382,10 +434,12 @@ bool finish(Context *c, GdkPixbuf **out)
     *out = NULL;
     if (c->stage == STAGE_FAILED)
         return false;
+    /* A header that ends with the file (a short one, or a file not long
+     * enough to judge its content before) is read to its end now. */
+    if (c->stage == STAGE_HEADER && !read_header(c, true))
+        return false;
     if (c->stage == STAGE_DECLINED)
         return true;
-    if (c->stage == STAGE_HEADER)
-        return fail(c, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, refusal(*c));
 
     bytes_fit(&c->bytes);
     SpriteHold opened;

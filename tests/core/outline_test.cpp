@@ -35,6 +35,7 @@ struct Fault {
     Bytes file;
     OutlineState state;
     size_t at;
+    bool read_alike = true; /* the reader takes the file as this kind too */
 };
 
 Bytes s16_frames(uint16_t count, uint16_t width, uint16_t height, size_t data_words)
@@ -54,7 +55,8 @@ std::vector<Fault> faults()
     Bytes b = c16;
     b[0] = 7;
     v.push_back({"flags word 7", C16_FILE_C16, b, OUTLINE_DAMAGED, 4});
-    v.push_back({"an S16 read as C16", C16_FILE_C16, s16_example(), OUTLINE_DAMAGED, 4});
+    /* The reader opens it as the S16 it is. */
+    v.push_back({"an S16 read as C16", C16_FILE_C16, s16_example(), OUTLINE_DAMAGED, 4, false});
     b = s16_example();
     b[4] = b[5] = 0;
     v.push_back({"no frames", C16_FILE_S16, b, OUTLINE_DAMAGED, 6});
@@ -95,7 +97,7 @@ TEST(Outline, FaultsShowAtTheirByte)
         size_t at = 0;
         EXPECT_EQ(outline_of(f.file, f.kind, &at), f.state);
         EXPECT_EQ(at, f.at);
-        if (f.state != OUTLINE_DAMAGED)
+        if (f.state != OUTLINE_DAMAGED || !f.read_alike)
             continue;
         /* What the reader says of the bytes so far is what it says of the
          * whole file. */

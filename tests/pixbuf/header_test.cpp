@@ -1,5 +1,5 @@
 /* What the header alone decides: a file it condemns, or whose picture is
- * over the limit, is refused at the byte that shows it, however much
+ * over the limit, is refused once the header shows it, however much
  * follows; a host that wants the size alone gets it from the header, with
  * no image data in the file at all. */
 #include <gtest/gtest.h>
@@ -78,23 +78,35 @@ struct Refusal {
     const char *message;
 };
 
-TEST(PixbufHeader, RefusedAtTheByteThatTellsIt)
+/* A C16 file comes to the C16 module as what it is: refused at the byte
+ * that shows the fault.  S16 and BLK files share their flags word, and any
+ * file may come to another kind's module, so the rest are judged by what
+ * their first 64 KiB hold (as the plug-ins judge a file's content) and
+ * refused once those are in. */
+const size_t CONTENT_BYTES = 65536;
+
+TEST(PixbufHeader, RefusedOnceTheHeaderTellsIt)
 {
     LeBytes flags7;
     flags7.u32(7).u16(1);
+    LeBytes no_frames;
+    no_frames.u32(3).u16(0);
     LeBytes s16_large;
     s16_large.u32(1).u16(1).u32(14).u16(16385).u16(16385);
     const Refusal cases[] = {
-        /* The grid is the preamble's 5th to 8th byte. */
-        {"a background of 16384 x 16512", "blk", followed(blk_header(128, 129), 65536), 8,
-         "A picture of 16384 x 16512 pixels is larger than the 268435456 pixels allowed"},
-        {"flags word 7", "c16", followed(flags7.bytes, 65536), 4,
-         "The file is not a C16 file (its flags word is 7)"},
-        {"an S16 frame of 16385 x 16385", "s16", followed(s16_large.bytes, 65536), 14,
-         "A picture of 16385 x 16385 pixels is larger than the 268435456 pixels allowed"},
+        {"a C16 of no frames", "c16", followed(no_frames.bytes, 65536), 6,
+         "The file is not a valid C16 file (its data is damaged)"},
         {"a C16 frame of 16385 x 16385", "c16", followed(c16_header(16385, 16385), 4096),
          6 + 4 + 4 * 16385,
          "A picture of 16385 x 16385 pixels is larger than the 268435456 pixels allowed"},
+        {"a background of 16384 x 16512", "blk", followed(blk_header(128, 129), 65536),
+         CONTENT_BYTES,
+         "A picture of 16384 x 16512 pixels is larger than the 268435456 pixels allowed"},
+        {"an S16 frame of 16385 x 16385", "s16", followed(s16_large.bytes, 65536), CONTENT_BYTES,
+         "A picture of 16385 x 16385 pixels is larger than the 268435456 pixels allowed"},
+        {"flags word 7", "c16", followed(flags7.bytes, 65536), CONTENT_BYTES,
+         "The file is not a C16 file (it starts with the bytes 07 00 00 00, not a flags word "
+         "of 2 or 3)"},
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,9 +57,8 @@ TEST(PixbufValid, PiecesGiveTheSamePixels)
  * on comes to light after the header told it, as in other formats. */
 bool damaged_in_header(const std::string &tag)
 {
-    static const char *const tags[] = {"c16_preamble", "c16_no_frames", "c16_as_s16",
-                                       "s16_as_c16",   "s16_empty",     "blk_zero_height",
-                                       "blk_as_c16"};
+    static const char *const tags[] = {"c16_preamble", "c16_no_frames",  "png_as_c16",
+                                       "s16_empty",    "blk_zero_height"};
     for (const char *t : tags)
         if (tag == t)
             return true;
@@ -89,6 +88,9 @@ TEST(PixbufDamaged, WholeFilesGiveTheSameReasons)
          * an empty file it refuses itself, before any module. */
         if (c.path.size() < 4 || c.path.compare(c.path.size() - 4, 4, "." + c.type) != 0 ||
             c.message == "The file is empty")
+            continue;
+        /* Another format's loader knows its own files by their content. */
+        if (c.message.rfind("The file is a PNG picture", 0) == 0)
             continue;
         SCOPED_TRACE(c.tag);
         tried++;
