@@ -488,7 +488,7 @@ GdkPixbuf *load(FILE *f, GError **error)
     GdkPixbuf *pixbuf = NULL;
     try {
         context_init(c, KIND, Host{NULL, NULL, NULL, NULL});
-        uint8_t chunk[65536];
+        uint8_t chunk[16384];
         size_t got;
         bool going = true;
         while (going && (got = fread(chunk, 1, sizeof chunk, f)) > 0)
