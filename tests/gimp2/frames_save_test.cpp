@@ -70,9 +70,11 @@ TEST_F(FramesSaveTest, LayersBecomeFramesFromTheBottomUpOnACopy)
 
         EXPECT_EQ(gimp().progress_texts, std::vector<std::string>{"Saving three, please wait..."});
         EXPECT_EQ(gimp().progress_values, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
-        EXPECT_EQ(gimp().rects_get.size(), 20u + 5u + 7u);
-        for (const fake::Rect &rect : gimp().rects_get)
-            EXPECT_EQ(rect.height, 1);
+        /* Each of these small layers is read in one band. */
+        ASSERT_EQ(gimp().rects_get.size(), 3u);
+        EXPECT_EQ(gimp().rects_get[0].height, 20);
+        EXPECT_EQ(gimp().rects_get[1].height, 5);
+        EXPECT_EQ(gimp().rects_get[2].height, 7);
     }
 }
 
@@ -158,7 +160,7 @@ TEST_F(FramesSaveTest, GreyImagesGoThroughTheExportStep)
             const fake::Export &e = gimp().exports[0];
             EXPECT_EQ(e.image, image);
             EXPECT_EQ(e.drawable, top);
-            EXPECT_EQ(e.format_name, f->label);
+            EXPECT_EQ(e.format_name, std::string("Creatures ") + f->label + " sprite");
             EXPECT_EQ(e.capabilities, GIMP_EXPORT_CAN_HANDLE_RGB | GIMP_EXPORT_CAN_HANDLE_ALPHA |
                                           GIMP_EXPORT_CAN_HANDLE_LAYERS);
             EXPECT_EQ(e.ui_ready, c.ui);
@@ -286,7 +288,7 @@ TEST_F(FramesSaveTest, AFailedWriteRepliesWithAPlainReason)
     Reply r = save(c16_format, image, file);
     EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
     EXPECT_EQ(r.count, 2);
-    EXPECT_EQ(r.message, "Could not write '" + file + "': No such file or directory");
+    EXPECT_EQ(r.message, "Could not write the file: No such file or directory");
     EXPECT_EQ(gimp().images.size(), 1u);
     EXPECT_TRUE(gimp().data_store.empty());
 }
