@@ -7,6 +7,7 @@
 #include <spng.h>
 #include <vector>
 
+#include "spritecore/frames.h"
 #include "spritecore/reasons.h"
 
 static std::string spng_reason(int code)
@@ -365,11 +366,9 @@ static bool encode_bands(const PngSource &source, const PngSettings &settings, P
                          const PngSink *sink, std::string *reason, const OnProgress &progress)
 {
     size_t stride = (size_t)source.width * source.channels;
-    uint32_t rows = source.band_rows;
-    if (rows == 0) {
-        const size_t budget = (size_t)4 << 20;
-        rows = stride > 0 && stride < budget ? (uint32_t)(budget / stride) : 1;
-    }
+    uint32_t rows = source.band_rows != 0
+                        ? source.band_rows
+                        : frame_band_rows(source.width, source.height, source.channels);
     if (rows > source.height)
         rows = source.height > 0 ? source.height : 1;
     uint8_t *band = (uint8_t *)malloc(stride * rows > 0 ? stride * rows : 1);

@@ -62,7 +62,8 @@ bool png_encode(const Picture &picture, const PngSettings &settings, PngData *ou
 /* The same for a picture that is never whole: its rows are made a band at a
  * time (fill writes rows first .. first + count - 1 into band, stride bytes
  * apart; false with *reason set stops) and encoded as they come, so that
- * memory holds one band of at most band_rows rows (0: a few MB's worth). */
+ * memory holds one band of at most band_rows rows (0: frame_band_rows,
+ * spritecore/frames.h). */
 struct PngSource {
     uint32_t width = 0, height = 0;
     unsigned channels = 4;

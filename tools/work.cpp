@@ -91,8 +91,7 @@ bool png_read_bands(const std::string &file, const PngBands &bands, std::string 
 bool frame_picture(C16Image *frame, Picture *out, std::string *reason)
 {
     if (!picture_new(out, frame->width, frame->height, 4, UINT64_MAX, reason)) {
-        *reason = text_printf("not enough memory for a frame of %u x %u pixels", frame->width,
-                              frame->height);
+        *reason = frame_memory_clause(frame->width, frame->height);
         return false;
     }
     if (!frame_to_rgba(frame, out->pixels, picture_stride(*out), reason)) {
@@ -100,18 +99,6 @@ bool frame_picture(C16Image *frame, Picture *out, std::string *reason)
         return false;
     }
     return true;
-}
-
-bool frame_band_to_rgba(C16Image *frame, uint32_t first, uint32_t count, uint8_t *dst,
-                        size_t stride, std::string *reason)
-{
-    /* The frame's lines first .. first + count - 1 seen as a frame of their
-     * own: the same record, its line arrays from line first. */
-    C16Image band = *frame;
-    band.height = (uint16_t)count;
-    band.run_nums = frame->run_nums != NULL ? frame->run_nums + first : NULL;
-    band.runs = frame->runs != NULL ? frame->runs + first : NULL;
-    return frame_to_rgba(&band, dst, stride, reason);
 }
 
 bool png_frame_words(const std::string &file, const FrameOptions &options, FrameStats *stats,
@@ -130,7 +117,7 @@ bool png_frame_words(const std::string &file, const FrameOptions &options, Frame
         size_t n = (size_t)w * h;
         words.words = (uint16_t *)malloc(n > 0 ? n * sizeof(uint16_t) : 1);
         if (words.words == NULL) {
-            *why = text_printf("not enough memory for a frame of %u x %u pixels", w, h);
+            *why = frame_memory_clause(w, h);
             return false;
         }
         words.width = w;

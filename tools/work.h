@@ -27,11 +27,6 @@ bool png_read_bands(const std::string &file, const PngBands &bands, std::string 
 
 /* A frame's pixels as RGBA (call under the core lock). */
 bool frame_picture(C16Image *frame, Picture *out, std::string *reason);
-/* Rows first .. first + count - 1 of a frame as RGBA into count rows at
- * dst, stride bytes apart (call under the core lock). */
-bool frame_band_to_rgba(C16Image *frame, uint32_t first, uint32_t count, uint8_t *dst,
-                        size_t stride, std::string *reason);
-
 /* A PNG file, or standard input, as a frame's words with the savers' rule,
  * decoded a band of rows at a time: memory for the words and a band, never
  * the picture.  Needs no lock.  false with *reason set. */
