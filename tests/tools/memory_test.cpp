@@ -9,6 +9,12 @@
 
 namespace {
 
+#ifdef SPRITES_SANITIZE
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 void put16(std::vector<uint8_t> *b, uint16_t v)
 {
     b->push_back((uint8_t)v);
@@ -59,9 +65,8 @@ RunResult run_limited(const std::string &cwd, unsigned megabytes, const std::str
 
 TEST(Memory, LargeFramesGoABandAtATime)
 {
-#ifdef SPRITES_SANITIZE
-    GTEST_SKIP() << "address space limits and sanitizers do not mix";
-#else
+    if (sanitized)
+        GTEST_SKIP() << "address space limits and sanitizers do not mix";
     TempDir dir;
     /* 65535 x 1024: 256 MiB as one RGBA picture, under a limit of half. */
     write_file(dir / "wide.c16", transparent_c16(65535, 1024));
@@ -71,14 +76,12 @@ TEST(Memory, LargeFramesGoABandAtATime)
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19], 65535);
     EXPECT_EQ(png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23], 1024);
-#endif
 }
 
 TEST(Memory, AFrameThatCannotBeHadIsThatFilesFailure)
 {
-#ifdef SPRITES_SANITIZE
-    GTEST_SKIP() << "address space limits and sanitizers do not mix";
-#else
+    if (sanitized)
+        GTEST_SKIP() << "address space limits and sanitizers do not mix";
     TempDir dir;
     /* 1-bit grey, 12000 x 12000: 18 MB of rows, 288 MB of frame words. */
     const uint32_t side = 12000;
@@ -93,5 +96,4 @@ TEST(Memory, AFrameThatCannotBeHadIsThatFilesFailure)
                      "pixels\n");
     EXPECT_FALSE(file_exists(dir / "huge.c16"));
     EXPECT_TRUE(file_exists(dir / "small.c16"));
-#endif
 }
