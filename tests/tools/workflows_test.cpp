@@ -351,6 +351,14 @@ TEST(Edit, UntouchedFramesKeepTheirBytes)
         EXPECT_EQ(r.err, b.err);
         EXPECT_EQ(read_file(dir / "walk.c16"), kept);
     }
+
+    /* Opening makes 5-5-5 words 5-6-5: edit would change every frame. */
+    write_words_file(dir / "old.s16", C16_FILE_S16, 0, {{{0x7C00, 0x0001}}, {{0x03E0}}});
+    std::vector<uint8_t> old = read_file(dir / "old.s16");
+    r = run_tool({"edit", "old.s16", "--delete", "1"}, dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("sprite-tool: old.s16: its pixels are 5-5-5"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir / "old.s16"), old);
 }
 
 /* The animation, read back by libwebp's own demuxing decoder: every frame's
