@@ -168,11 +168,13 @@ void sheet_prepare(const Options &opts, const std::string &file, SheetItem *item
 }
 
 /* Finishing what prepare made: each output written, or its failure told. */
+/* -o names a folder, or with file_ext (".png") the one file written. */
 int export_in_order(const Options &opts, const std::vector<std::string> &files,
-                    const std::function<void(const std::string &, SheetItem *)> &make)
+                    const std::function<void(const std::string &, SheetItem *)> &make,
+                    const char *file_ext)
 {
-    if (opts.have_output && opts.output != "-" && !is_folder(opts.output) &&
-        !has_extension(opts.output, ".png") && !has_extension(opts.output, ".webp")) {
+    if (opts.have_output && !is_folder(opts.output) &&
+        (file_ext == NULL || !has_extension(opts.output, file_ext))) {
         report_failure(opts.output, "the folder does not exist");
         return 1;
     }
@@ -514,14 +516,14 @@ int export_sheets(const Options &opts)
 {
     return export_in_order(opts, opts.files, [&](const std::string &f, SheetItem *item) {
         sheet_prepare(opts, f, item);
-    });
+    }, ".png");
 }
 
 int export_tiles(const Options &opts)
 {
     return export_in_order(opts, opts.files, [&](const std::string &f, SheetItem *item) {
         tiles_prepare(opts, f, item);
-    });
+    }, NULL);
 }
 
 int import_sheet(const Options &opts)
