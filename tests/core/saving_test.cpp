@@ -15,7 +15,7 @@
 #include "spritecore/frames.h"
 #include "output.h"
 #include "spritecore/saving.h"
-#include "support/log_lines.h"
+#include "support/outputs.h"
 #include "support/sprite_files.h"
 #include "support/write_faults.h"
 
@@ -121,38 +121,49 @@ TEST(Saving, AStreamGetsTheFilesBytes)
 
 /* The write fails, then putting the old bytes back fails too: the reason
  * says the file is damaged and where the old bytes are. */
-TEST(SavingDeathTest, AFailedPutBackIsToldAsDamage)
+TEST(Saving, AFailedPutBackIsToldAsDamage)
 {
     ScratchDir dir;
     std::string path = dir.file("big.s16");
     write_bytes(path, {'o', 'l', 'd'});
     ASSERT_EQ(link(path.c_str(), dir.file("other.s16").c_str()), 0);
-    auto save_on_a_failing_disk = [&](bool sprite) {
-        c16_output_catch_signals();
-        struct rlimit lim = {4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        write_faults_fail_file(path, EIO);
-        std::string reason;
-        std::vector<uint8_t> bytes(100000, 7);
-        if (sprite) {
-            C16Image *frames[] = {image_from_words(100, 100, std::vector<uint16_t>(10000, 0x1234))};
-            C16Sprite *s = sprite_of_frames(C16_FILE_S16, frames, 1, &reason);
-            sprite_save(s, path.c_str(), "big.s16", &reason);
-        } else {
-            file_save(path.c_str(), bytes.data(), bytes.size(), "big.s16", &reason);
-        }
-        fprintf(stderr, "[%s]\n", reason.c_str());
-        _exit(0);
-    };
-    std::string expected = regex_quote("[Could not write 'big.s16': File too large; putting the old "
-                                       "bytes back failed too, so the file is damaged: they are in '" +
-                                       path + "~']");
-    EXPECT_EXIT(save_on_a_failing_disk(true), testing::ExitedWithCode(0), expected);
-    EXPECT_EQ(read_bytes(path + "~"), (Bytes{'o', 'l', 'd'}));
-    ASSERT_EQ(unlink((path + "~").c_str()), 0);
-    write_bytes(path, {'o', 'l', 'd'});
-    EXPECT_EXIT(save_on_a_failing_disk(false), testing::ExitedWithCode(0), expected);
-    EXPECT_EQ(read_bytes(path + "~"), (Bytes{'o', 'l', 'd'}));
+    const std::string expected = "Could not write 'big.s16': File too large; putting the old "
+                                 "bytes back failed too, so the file is damaged: they are in '" +
+                                 path + "~'";
+    for (bool sprite : {true, false}) {
+        SCOPED_TRACE(sprite ? "a sprite" : "other bytes");
+        write_bytes(path, {'o', 'l', 'd'});
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        int status = in_child([&]() {
+            c16_output_catch_signals();
+            struct rlimit lim = {4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &lim);
+            write_faults_fail_file(path, EIO);
+            std::string reason;
+            if (sprite) {
+                C16Image *frames[] = {
+                    image_from_words(100, 100, std::vector<uint16_t>(10000, 0x1234))};
+                C16Sprite *s = sprite_of_frames(C16_FILE_S16, frames, 1, &reason);
+                c16_log_set_quiet(1);
+                sprite_save(s, path.c_str(), "big.s16", &reason);
+                c16_sprite_free(s);
+            } else {
+                std::vector<uint8_t> bytes(100000, 7);
+                file_save(path.c_str(), bytes.data(), bytes.size(), "big.s16", &reason);
+            }
+            _exit(write(report[1], reason.data(), reason.size()) == (ssize_t)reason.size() ? 0 : 3);
+        });
+        close(report[1]);
+        std::string said(4096, '\0');
+        ssize_t n = read(report[0], &said[0], said.size());
+        close(report[0]);
+        said.resize(n > 0 ? (size_t)n : 0);
+        EXPECT_TRUE(exited_with(status, 0)) << status;
+        EXPECT_EQ(said, expected);
+        EXPECT_EQ(read_bytes(path + "~"), (Bytes{'o', 'l', 'd'}));
+        unlink((path + "~").c_str());
+    }
 }
 
 } // namespace

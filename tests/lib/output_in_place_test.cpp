@@ -36,12 +36,13 @@ std::string linked_target(const ScratchDir &dir)
     return path;
 }
 
-/* A kill may come at any moment: while the old bytes are copied aside,
- * while the target is rewritten, or after.  Whenever it lands, the target
- * holds its old bytes, all the new ones, or is torn with the old bytes in
- * its backup; nothing else is left.  The delays only spread the moments; no
- * outcome depends on which moment it was. */
-TEST(OutputInPlace, AKillAnywhereLeavesOldNewOrTheBackup)
+/* A signal may come at any moment: while the old bytes are copied aside,
+ * while the target is rewritten, or after.  One the program catches puts
+ * the old bytes back: the target holds them or all the new ones, and
+ * nothing else is left.  After a kill the target holds its old bytes, all
+ * the new ones, or is torn with the old bytes in its backup.  The delays
+ * only spread the moments; no outcome depends on which moment it was. */
+TEST(OutputInPlace, ASignalAnywhereLeavesOldNewOrTheBackup)
 {
     const size_t size = (size_t)8 << 20;
     Bytes old(size), fresh(size);
@@ -50,31 +51,41 @@ TEST(OutputInPlace, AKillAnywhereLeavesOldNewOrTheBackup)
         fresh[i] = (uint8_t)(i * 13 + 1);
     }
     int torn = 0;
-    for (int delay_us : {0, 100, 300, 1000, 2000, 4000, 8000, 15000, 30000, 60000, 120000}) {
-        SCOPED_TRACE("kill after " + std::to_string(delay_us) + " us");
-        ScratchDir dir;
-        std::string path = dir.file("big.blk");
-        write_bytes(path, old);
-        ASSERT_EQ(link(path.c_str(), dir.file("other.blk").c_str()), 0);
-        fflush(NULL);
-        pid_t pid = fork();
-        if (pid == 0)
-            _exit(c16_output_write_file(path.c_str(), fresh.data(), fresh.size()) == 0 ? 0 : 5);
-        usleep(delay_us);
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(exited_with(status, 0) || killed_by(status, SIGKILL)) << status;
-        std::vector<std::string> names = dir.entries();
-        bool backup = names == std::vector<std::string>{"big.blk", "big.blk~", "other.blk"};
-        EXPECT_TRUE(backup || names == (std::vector<std::string>{"big.blk", "other.blk"}));
-        if (backup) {
-            EXPECT_TRUE(read_bytes(dir.file("big.blk~")) == old);
-        }
-        Bytes now = read_bytes(path);
-        if (now != old && now != fresh) {
-            torn++;
-            EXPECT_TRUE(backup);
+    for (int sig : {SIGTERM, SIGKILL}) {
+        for (int delay_us : {0, 100, 300, 1000, 2000, 4000, 8000, 15000, 30000, 60000, 120000}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + " after " + std::to_string(delay_us) +
+                         " us");
+            ScratchDir dir, tmp;
+            std::string path = dir.file("big.blk");
+            write_bytes(path, old);
+            ASSERT_EQ(link(path.c_str(), dir.file("other.blk").c_str()), 0);
+            setenv("TMPDIR", tmp.path.c_str(), 1);
+            fflush(NULL);
+            pid_t pid = fork();
+            if (pid == 0) {
+                c16_output_catch_signals();
+                _exit(c16_output_write_file(path.c_str(), fresh.data(), fresh.size()) == 0 ? 0
+                                                                                          : 5);
+            }
+            unsetenv("TMPDIR");
+            usleep(delay_us);
+            kill(pid, sig);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            bool finished = exited_with(status, 0);
+            EXPECT_TRUE(finished || killed_by(status, sig)) << status;
+            std::vector<std::string> names = dir.entries();
+            bool backup = names == std::vector<std::string>{"big.blk", "big.blk~", "other.blk"};
+            EXPECT_TRUE(names == (std::vector<std::string>{"big.blk", "other.blk"}) ||
+                        (sig == SIGKILL && backup));
+            if (backup) {
+                EXPECT_TRUE(read_bytes(dir.file("big.blk~")) == old);
+            }
+            /* A signal right after the write was done finds the new bytes. */
+            Bytes now = read_bytes(path);
+            EXPECT_TRUE(now == fresh || (!finished && now == old) || backup);
+            torn += now != old && now != fresh;
+            EXPECT_TRUE(tmp.entries().empty());
         }
     }
     /* Which outcomes came is up to the machine; a torn file is only
