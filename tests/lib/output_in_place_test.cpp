@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -96,29 +97,39 @@ TEST(OutputInPlace, ASignalAnywhereLeavesOldNewOrTheBackup)
 /* The kill is certain here: in the middle of the write, the target torn. */
 TEST(OutputInPlace, BackupsAreNamedAsEditorsNameThem)
 {
+    enum Before { NOTHING, EDITORS, STALE_OF_OURS };
     struct Case {
         const char *name;
-        bool editors_backup; /* keep.s16~ is someone else's */
-        const char *backup;  /* where the old bytes must be */
+        Before before;      /* what keep.s16~ is before */
+        const char *backup; /* where the old bytes must be */
     };
     const Case cases[] = {
-        {"free name", false, "keep.s16~"},
-        {"an editor's backup there", true, "keep.s16.~1~"},
+        {"free name", NOTHING, "keep.s16~"},
+        {"an editor's backup there", EDITORS, "keep.s16.~1~"},
+        /* Left by a save stopped before it changed a byte: made again. */
+        {"a stale backup of ours", STALE_OF_OURS, "keep.s16~"},
     };
     const Bytes editors = text("an editor's copy");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         std::string path = linked_target(dir);
-        if (c.editors_backup)
+        if (c.before == EDITORS)
             write_bytes(dir.file("keep.s16~"), editors);
+        if (c.before == STALE_OF_OURS) {
+            write_bytes(dir.file("keep.s16~"), old_bytes);
+            if (setxattr(dir.file("keep.s16~").c_str(), "user.creatures-sprites.backup", "1", 1,
+                         0) != 0)
+                continue; /* no user attributes here: no backup is known as ours */
+        }
         int status = in_child([&]() { stop_in_the_middle(path, SIGKILL); });
         EXPECT_TRUE(killed_by(status, SIGKILL)) << status;
         EXPECT_EQ(read_bytes(path), text("half of the new"));
         EXPECT_EQ(read_bytes(dir.file(c.backup)), old_bytes);
-        if (c.editors_backup) {
+        if (c.before == EDITORS) {
             EXPECT_EQ(read_bytes(dir.file("keep.s16~")), editors);
         }
+        EXPECT_EQ(dir.entries().size(), c.before == EDITORS ? 4u : 3u);
 
         /* The next save leaves what is there as it was: a backup of ours
          * that may hold the only whole old bytes, or the editor's. */
