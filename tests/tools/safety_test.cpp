@@ -53,9 +53,8 @@ int wait_for(pid_t pid)
 
 /* Whether the process is writing the output NAME of folder dir: its
  * temporary file (unnamed, or ".NAME.XXXXXX") is open, or in place the file
- * itself, once it has been cut to be rewritten (while its old bytes are
- * still being copied aside, a signal leaves that copy behind: the output
- * module's to mend).  The old file holds 1000 bytes. */
+ * itself, once it has been cut to be rewritten, its old bytes in the backup
+ * by then.  The old file holds 1000 bytes. */
 bool writing_into(pid_t pid, const std::string &dir, const std::string &name, bool in_place)
 {
     std::string fds = "/proc/" + std::to_string(pid) + "/fd";
