@@ -386,8 +386,7 @@ static int c16_sprite_write_to_file(C16Sprite *self, const char *fname, FILE *st
     }
 
     if (stream != NULL) {
-        n = fflush(stream) == 0 ? 1 : 0;
-        c16_return_val_if_fail(n == 1, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail(fflush(stream) == 0, C16_ERR_GENERAL, 0);
         c16_ERR = C16_ERR_NONE;
         return 1;
     }
