@@ -155,9 +155,19 @@ void block_signals(sigset_t *old)
     sigprocmask(SIG_BLOCK, &set, old);
 }
 
+bool locked_here(const Pending *self, const struct stat *st)
+{
+    for (const Pending *p = pending_list.load(); p != NULL; p = p->next)
+        if (p != self && p->used.load() == 1 && p->locked && p->locked_dev == st->st_dev &&
+            p->locked_ino == st->st_ino)
+            return true;
+    return false;
+}
+
 static void pending_reset(Pending *p)
 {
     p->cancelled = 0;
+    p->locked = false;
     p->target_cut = 0;
     p->dir_fd = p->target_fd = p->stream_fd = p->backup_fd = p->backup_dir_fd = -1;
     p->temp[0] = p->backup[0] = '\0';

@@ -30,6 +30,9 @@ typedef struct Pending {
     int dir_fd;                      /* the target's folder */
     char temp[NAME_BYTES];           /* named temporary file in it, or "" */
     int target_fd;                   /* in place: the target, for putting back */
+    bool locked;                     /* in place: target_fd holds the lock of... */
+    dev_t locked_dev;                /* ...this file */
+    ino_t locked_ino;
     int stream_fd;                   /* in place: the writer's descriptor */
     int backup_fd;                   /* in place: the old bytes, or -1 */
     volatile sig_atomic_t target_cut; /* in place: the target may have lost them */
@@ -53,6 +56,9 @@ struct PlatformOutput {
 /* platform_posix.cpp */
 void block_signals(sigset_t *old);
 int copy_all(int from, int to);
+/* Whether another open output of this process writes the file st in place,
+ * holding its lock. */
+bool locked_here(const Pending *self, const struct stat *st);
 /* Whether unnamed files (O_TMPFILE) can be given a name later. */
 bool unnamed_files_usable(void);
 /* Links the unnamed file fd as name in the folder dir_fd: 0, or -1 with

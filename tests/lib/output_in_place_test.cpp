@@ -219,6 +219,24 @@ TEST(OutputInPlace, ASecondSaveWaitsForTheFirst)
         close(fd);
 }
 
+/* Within one process a second save of the file would wait for ever: it is
+ * refused, and the first goes on. */
+TEST(OutputInPlace, ASecondSaveInTheSameProcessIsRefused)
+{
+    ScratchDir dir;
+    std::string path = linked_target(dir);
+    C16Output *first = c16_output_open(path.c_str());
+    ASSERT_NE(first, nullptr);
+    errno = 0;
+    EXPECT_EQ(c16_output_open(dir.file("other.s16").c_str()), nullptr);
+    EXPECT_EQ(errno, EDEADLK);
+    fputs("new", c16_output_get_stream(first));
+    ASSERT_EQ(c16_output_close(first), 0);
+    ASSERT_EQ(c16_output_commit(first), 0);
+    EXPECT_EQ(read_bytes(path), text("new"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"keep.s16", "other.s16"}));
+}
+
 /* The write fails (past the file size limit), and so does putting the old
  * bytes back (the disk fails): the output names the backup that holds them,
  * which stays. */
