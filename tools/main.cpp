@@ -13,6 +13,7 @@
 #include "general.h"
 #include "help.h"
 #include "jobs.h"
+#include "output.h"
 #include "report.h"
 #include "spritecore/kinds.h"
 
@@ -428,6 +429,9 @@ static int parse(int argc, char **argv, Options *opts, bool *done)
 
 static int run(int argc, char **argv)
 {
+    /* Ctrl-C, a hang-up or a kill leave no half-written file, nor a
+     * temporary one. */
+    c16_output_catch_signals();
     if (argc < 2)
         return usage_error("no command given");
     std::string command = argv[1];
