@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "general.h"
+#include "output.h"
 #include "spritecore/preview.h"
 #include "spritecore/reasons.h"
 #include "spritecore/texts.h"
@@ -112,6 +113,9 @@ static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode run_mode
 {
     const HostFormat *f = (const HostFormat *)run_data;
     begin_call();
+    /* After libgimp's own handlers, which then run once the file is
+     * undone. */
+    c16_output_catch_signals();
     if (f->frame_options && run_mode == GIMP_RUN_INTERACTIVE && gimp_display_name() != NULL &&
         !ask_options(procedure, config, image))
         return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, NULL);

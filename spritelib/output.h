@@ -21,10 +21,9 @@
  * - Symbolic links are followed: the file they name is written, the link
  *   stays.  A device or a pipe is written directly: it has no old content.
  *
- * While an output is open, SIGXFSZ is ignored (a write past the file size
- * limit fails with EFBIG), and SIGINT, SIGTERM and SIGHUP first remove the
- * temporary file or put the old bytes back, then take the course they had
- * before (the signal is raised again).  One thread writes.
+ * A program asks for the clean-up on its interruptions once, with
+ * c16_output_catch_signals; the library changes no signal handling of its
+ * own.  One thread writes an output.
  *
  * Failures come with errno set; nothing here logs or touches c16_ERR.
  */
@@ -61,6 +60,15 @@ int c16_output_commit(C16Output *self);
  * temporary file or puts the old bytes back, and releases self.  errno is
  * kept, so the reason of the failure survives.  NULL does nothing. */
 void c16_output_abandon(C16Output *self);
+
+/* Asks, for the whole process, that SIGINT, SIGTERM and SIGHUP (where the
+ * program has not ignored them) first remove the temporary file or put the
+ * old bytes back of every open output, then take the course they had before
+ * the call: the program's own handler, or the default.  SIGXFSZ is ignored
+ * from then on, so a write past the file size limit fails with EFBIG instead
+ * of ending the process.  Call it after installing the program's own
+ * handlers; a second call does nothing.  0, or -1 with errno set. */
+int c16_output_catch_signals(void);
 
 /* Writes size bytes as the whole file fname, through the above: 0, or -1 with
  * errno set and the target as it was. */

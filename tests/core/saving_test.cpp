@@ -11,6 +11,7 @@
 
 #include "general.h"
 #include "spritecore/frames.h"
+#include "output.h"
 #include "spritecore/saving.h"
 #include "support/sprite_files.h"
 
@@ -51,13 +52,15 @@ TEST(Saving, FailuresNameTheFileAndTheSystemsReason)
 
 TEST(SavingDeathTest, AFileSizeLimitIsAFailureWithItsReason)
 {
-    /* The default action of SIGXFSZ ends the process: a save must not. */
+    /* The default action of SIGXFSZ ends the process: a save in a program
+     * that asked for the outputs' signal handling must not. */
     ScratchDir dir;
     std::string path = dir.file("big.s16");
     write_bytes(path, {'o', 'l', 'd'});
     auto save_under_limit = [&]() {
         struct rlimit lim = {4096, 4096};
         setrlimit(RLIMIT_FSIZE, &lim);
+        c16_output_catch_signals();
         C16Image *frames[] = {image_from_words(100, 100, std::vector<uint16_t>(10000, 0x1234))};
         std::string reason;
         C16Sprite *s = sprite_of_frames(C16_FILE_S16, frames, 1, &reason);

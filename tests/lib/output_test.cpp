@@ -58,6 +58,8 @@ int as_user(uid_t uid, gid_t gid, const std::vector<gid_t> &groups,
 /* Opens an output on path, writes part of new bytes, and stops by sig. */
 void stop_in_the_middle(const std::string &path, int sig)
 {
+    if (c16_output_catch_signals() != 0)
+        _exit(90);
     C16Output *out = c16_output_open(path.c_str());
     if (out == NULL)
         _exit(91);
@@ -167,6 +169,7 @@ TEST(Output, ANewFileIsThereOnlyOnceCommitted)
         int status = in_child([&]() {
             /* As the signal comes by default (nohup would have it ignored). */
             signal(SIGTERM, SIG_DFL);
+            c16_output_catch_signals();
             C16Output *out = c16_output_open(path.c_str());
             if (out == NULL)
                 _exit(91);
@@ -208,6 +211,7 @@ TEST(Output, AFailedWriteInPlacePutsTheOldBytesBack)
     int status = in_child([&]() {
         struct rlimit lim = {4096, 4096};
         setrlimit(RLIMIT_FSIZE, &lim);
+        c16_output_catch_signals();
         std::string big(100000, 'x');
         int r = c16_output_write_file(path.c_str(), big.data(), big.size());
         _exit(r == -1 && errno == EFBIG ? 0 : 3);
@@ -351,6 +355,7 @@ TEST(Output, WhereverASignalLandsNothingIsLostOrLeft)
         fflush(NULL);
         pid_t pid = fork();
         if (pid == 0) {
+            c16_output_catch_signals();
             int r = c16_output_write_file(path.c_str(), fresh.data(), fresh.size());
             _exit(r == 0 ? 0 : 5);
         }
