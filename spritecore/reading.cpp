@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "files.h"
 #include "general.h"
 #include "kinds.h"
 #include "reasons.h"
@@ -102,8 +103,7 @@ static C16Sprite *finish_open(C16Sprite *sprite, C16FileType kind, const char *n
 
 C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std::string *reason)
 {
-    struct stat st;
-    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (c16_file_is_folder(path)) {
         *reason = open_failure(name, "it is a folder, not a file");
         return NULL;
     }
@@ -114,13 +114,14 @@ C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std
     /* The library's line for a file it cannot open names its own check;
      * the system's reason says more.  Asked again, as logging may have
      * changed errno since. */
-    FILE *fp = fopen(path, "rb");
+    FILE *fp = c16_file_open(path, "rb");
     if (fp == NULL) {
         *reason = open_failure_errno(name, errno);
         return NULL;
     }
     uint8_t head[4];
     size_t got = fread(head, 1, sizeof head, fp);
+    struct stat st;
     uint64_t size = fstat(fileno(fp), &st) == 0 ? (uint64_t)st.st_size : got;
     fclose(fp);
     *reason = open_failure(name, refusal_clause(kind, size, head, got));
