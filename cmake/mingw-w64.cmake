@@ -19,10 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # winpthread linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Tests run the programs through Wine (Debian 12 keeps wine64 off PATH).
+# Tests and the package run the programs through Wine (Debian 12 keeps
+# wine64 off PATH; the runner finds it).
 find_program(SPRITES_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(SPRITES_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${SPRITES_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()
 
 # Only Windows' libraries: the machine's own .pc files describe Linux ones.

@@ -2,6 +2,8 @@
 # build: libspng from its Debian source package (scripts/deps.sh fetches it
 # into /usr/local/src/sprites-windows with apt-get source) and GoogleTest from
 # /usr/src/googletest (package googletest).  zlib is libz-mingw-w64-dev's.
+# The static zlib: the programs need no DLL beyond Windows' own.
+find_library(ZLIB_LIBRARY NAMES libz.a z)
 find_package(ZLIB REQUIRED)
 
 file(GLOB SPRITES_SPNG_FOUND /usr/local/src/sprites-windows/libspng_*.orig.tar.gz)

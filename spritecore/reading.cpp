@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "files.h"
+#include "open_file.h"
 #include "general.h"
 #include "kinds.h"
 #include "reasons.h"

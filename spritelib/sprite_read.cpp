@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 
 #include "check.h"
-#include "files.h"
+#include "open_file.h"
 #include "layout.h"
 #include "release.h"
 #include "words.h"

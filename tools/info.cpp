@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "open_file.h"
 #include "jobs.h"
 #include "report.h"
 #include "spritecore/kinds.h"
@@ -63,7 +64,7 @@ static void json_string(std::string *out, const std::string &s)
 static uint32_t stored_flags(const std::string &file, const C16Sprite *s)
 {
     uint8_t b[4];
-    FILE *fp = file == "-" ? NULL : fopen(file.c_str(), "rb");
+    FILE *fp = file == "-" ? NULL : c16_file_open(file.c_str(), "rb");
     bool got = fp != NULL && fread(b, 1, 4, fp) == 4;
     if (fp != NULL)
         fclose(fp);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <getopt.h>
 #include <string>
-#include <thread>
 
 #include "commands.h"
 #include "files.h"
@@ -13,6 +12,7 @@
 #include "output.h"
 #include "report.h"
 #include "spritecore/kinds.h"
+#include "system.h"
 
 const char *const program_name = "sprite-tool";
 static const char version[] = "1.0";
@@ -242,6 +242,7 @@ static std::string for_commands(int opt)
 
 int main(int argc, char **argv)
 {
+    system_start(&argc, &argv);
     /* Ctrl-C, a hang-up or a kill leave no half-written file, nor a
      * temporary one. */
     c16_output_catch_signals();
@@ -265,8 +266,7 @@ int main(int argc, char **argv)
 
     Options opts;
     opts.command = command;
-    unsigned cores = std::thread::hardware_concurrency();
-    opts.jobs = cores > 0 ? cores : 1;
+    opts.jobs = processors();
     std::string to, frames;
     bool have_to = false, have_frames = false, have_black = false, have_background = false;
     opterr = 0;

@@ -5,15 +5,16 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "files.h"
 #include "jobs.h"
+#include "open_file.h"
 #include "report.h"
 #include "spritecore/background.h"
 #include "spritecore/kinds.h"
 #include "spritecore/reading.h"
 #include "spritecore/saving.h"
+#include "system.h"
 
 static bool stdin_read = false;
 static std::vector<uint8_t> stdin_bytes;
@@ -258,7 +259,7 @@ static bool sprite_to_stdout(C16Sprite *sprite, std::string *reason)
     }
     bool ok = sprite_save(sprite, temp.c_str(), NULL, reason);
     if (ok) {
-        FILE *fp = fopen(temp.c_str(), "rb");
+        FILE *fp = c16_file_open(temp.c_str(), "rb");
         std::vector<uint8_t> bytes;
         uint8_t buf[1 << 16];
         size_t n;
@@ -268,7 +269,7 @@ static bool sprite_to_stdout(C16Sprite *sprite, std::string *reason)
             fclose(fp);
         ok = write_stdout(bytes.data(), bytes.size(), reason);
     }
-    unlink(temp.c_str());
+    remove_file(temp);
     return ok;
 }
 

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "open_file.h"
 
 #include <errno.h>
 #include <stdlib.h>

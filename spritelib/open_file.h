@@ -1,8 +1,8 @@
 /* Files by name for reading: names are UTF-8 on every system (on Windows
  * through the wide-character calls, so any letter works), and every file is
  * opened in binary mode. */
-#ifndef SPRITELIB_FILES_H
-#define SPRITELIB_FILES_H
+#ifndef SPRITELIB_OPEN_FILE_H
+#define SPRITELIB_OPEN_FILE_H
 
 #include <stdio.h>
 
