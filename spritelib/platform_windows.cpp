@@ -34,6 +34,7 @@ struct PlatformOutput {
     bool exists;      /* a file is replaced */
     bool interrupted; /* the console handler has undone it */
     bool kept;        /* the temporary file is no longer marked for deletion */
+    DWORD attributes; /* the replaced file's, for the new one */
     HANDLE handle;    /* the temporary file, beside the stream's own handle */
     wchar_t *target;
     wchar_t *temp;
@@ -247,6 +248,7 @@ PlatformOutput *platform_output_open(const char *fname, int *fd)
     c16_assert(self != NULL);
     self->handle = INVALID_HANDLE_VALUE;
     self->exists = exists;
+    self->attributes = attributes;
     self->target = exists ? final_name(target, attributes) : target;
 
     if (exists && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -342,6 +344,13 @@ int platform_output_commit(PlatformOutput *self)
             result = -1;
         } else {
             bool placed = false;
+            /* ReplaceFileW merges them where the system has it do so; set
+             * here, they hold wherever it does not. */
+            const DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                          FILE_ATTRIBUTE_ARCHIVE |
+                                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+            if (self->exists && (self->attributes & kept_attributes))
+                SetFileAttributesW(self->temp, self->attributes & kept_attributes);
             /* ReplaceFileW keeps the replaced file's attributes and security;
              * where it cannot (another volume, a file system without them),
              * the plain move still replaces it whole. */
