@@ -29,6 +29,9 @@ static std::string narrow(const wchar_t *w)
 }
 
 static UINT console_output_cp;
+/* Standard error is a console that takes the progress line's escape
+ * sequences (Windows 10 and later). */
+static bool stderr_console;
 
 static void restore_console(void)
 {
@@ -52,9 +55,16 @@ void system_start(int *argc, char ***argv)
             *argv = args;
         }
     }
-    /* Sprites and PNGs through standard input and output, byte for byte. */
+    /* Sprites and PNGs through standard input and output, byte for byte;
+     * messages end in a line feed, as the console and every editor take. */
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    DWORD mode;
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    stderr_console = GetConsoleMode(err, &mode) &&
+                     ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+                      SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
     /* Messages name files in UTF-8. */
     console_output_cp = GetConsoleOutputCP();
     if (console_output_cp != 0 && console_output_cp != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
@@ -84,11 +94,10 @@ unsigned processors(void)
     return cores > 0 ? cores : 1;
 }
 
+/* _isatty is true for NUL and every other character device too. */
 bool stderr_is_terminal(void)
 {
-    /* _isatty is true for NUL and every other character device too. */
-    DWORD mode;
-    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    return stderr_console;
 }
 
 unsigned terminal_columns(void)

@@ -86,6 +86,8 @@ void big_png(const TempDir &dir)
  * 1, the old file as it was and nothing left beside it. */
 TEST(Safety, FileSizeLimitIsAnOrdinaryFailure)
 {
+    if (tool_on_windows())
+        GTEST_SKIP() << "a file size limit (ulimit -f, SIGXFSZ) is POSIX's";
     TempDir dir;
     png_save_rgba(dir / "big.png", test_picture(400, 300, 1));
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, {test_picture(400, 300, 2)});
@@ -128,6 +130,8 @@ TEST(Safety, FileSizeLimitIsAnOrdinaryFailure)
  * lands there whatever the timing. */
 TEST(Safety, InterruptedWritesLeaveNothing)
 {
+    if (tool_on_windows())
+        GTEST_SKIP() << "POSIX signals; Ctrl-C on Windows is tested in tests/windows";
     static const struct {
         int sig;
         bool hard_linked; /* written in place, the old bytes kept aside */
@@ -203,6 +207,8 @@ TEST(Safety, LongNamesAreWritten)
  * stays, the file it names gets the bytes. */
 TEST(Safety, SymbolicLinksAreWrittenThrough)
 {
+    if (tool_on_windows())
+        GTEST_SKIP() << "Wine shows a Unix symbolic link as the file it names, not as a link";
     TempDir dir;
     std::filesystem::create_directory(dir / "real");
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, {test_picture(6, 5, 1)});
