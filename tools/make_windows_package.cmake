@@ -1,5 +1,6 @@
 # cmake -DTOOL=sprite-tool.exe -DRUNNER=wine -DREADME=... -DOUT_DIR=...
-#       -P make_windows_package.cmake
+#       [-DSTRIP=x86_64-w64-mingw32-strip] -P make_windows_package.cmake
+# Then checks what the archive holds.
 function(ask out)
   execute_process(COMMAND ${RUNNER} ${TOOL} ${ARGN} OUTPUT_VARIABLE text
                   RESULT_VARIABLE rc)
@@ -27,6 +28,12 @@ set(stage ${OUT_DIR}/_package/${name})
 file(REMOVE_RECURSE ${OUT_DIR}/_package)
 file(MAKE_DIRECTORY ${stage})
 file(COPY ${TOOL} DESTINATION ${stage})
+if(STRIP)
+  execute_process(COMMAND ${STRIP} ${stage}/sprite-tool.exe RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "could not strip sprite-tool.exe")
+  endif()
+endif()
 # Notepad and every other Windows editor read CR LF lines.
 file(READ ${README} readme)
 foreach(var help readme)
@@ -40,4 +47,20 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${OUT_DIR}/${name}.zip --form
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "could not make ${name}.zip")
 endif()
+
+# What a user unpacks: the three files, the program answering as before.
+file(REMOVE_RECURSE ${OUT_DIR}/_package)
+file(MAKE_DIRECTORY ${OUT_DIR}/_package)
+file(ARCHIVE_EXTRACT INPUT ${OUT_DIR}/${name}.zip DESTINATION ${OUT_DIR}/_package)
+foreach(f sprite-tool.exe sprite-tool-help.txt README.txt)
+  if(NOT EXISTS ${OUT_DIR}/_package/${name}/${f})
+    message(FATAL_ERROR "${name}.zip lacks ${f}")
+  endif()
+endforeach()
+set(TOOL ${OUT_DIR}/_package/${name}/sprite-tool.exe)
+ask(again --version)
+if(NOT again MATCHES "^sprite-tool ${version}\n")
+  message(FATAL_ERROR "the packaged sprite-tool.exe says '${again}'")
+endif()
+file(REMOVE_RECURSE ${OUT_DIR}/_package)
 message(STATUS "Windows package: ${OUT_DIR}/${name}.zip")

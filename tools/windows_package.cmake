@@ -10,7 +10,7 @@ add_custom_target(windows-package
   COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:sprite-tool>
           "-DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}"
           -DREADME=${CMAKE_CURRENT_SOURCE_DIR}/windows_readme.txt
-          -DOUT_DIR=${CMAKE_BINARY_DIR}
+          -DOUT_DIR=${CMAKE_BINARY_DIR} -DSTRIP=${CMAKE_STRIP}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/make_windows_package.cmake
   DEPENDS sprite-tool ${CMAKE_CURRENT_SOURCE_DIR}/make_windows_package.cmake
           ${CMAKE_CURRENT_SOURCE_DIR}/windows_readme.txt
