@@ -11,21 +11,32 @@ struct C16Output {
     FILE *stream;
 };
 
-C16Output *c16_output_open(const char *fname)
+/* Where the old bytes of the last output this thread gave up lie, when they
+ * could not be put back. */
+static thread_local char *damaged_backup;
+
+static void set_damage(char *backup)
 {
-    if (fname == NULL || *fname == '\0') {
+    free(damaged_backup);
+    damaged_backup = backup;
+}
+
+static C16Output *output_open(const char *fname, int how)
+{
+    set_damage(NULL);
+    if (*fname == '\0') {
         errno = ENOENT;
         return NULL;
     }
     int fd = -1;
-    PlatformOutput *file = platform_output_open(fname, &fd);
+    PlatformOutput *file = platform_output_open(fname, how, &fd);
     if (file == NULL)
         return NULL;
     FILE *fp = fdopen(fd, "wb");
     if (fp == NULL) {
         int err = errno;
         platform_close(fd);
-        free(platform_output_abandon(file));
+        set_damage(platform_output_abandon(file));
         errno = err;
         return NULL;
     }
@@ -39,13 +50,28 @@ C16Output *c16_output_open(const char *fname)
     return self;
 }
 
+C16Output *c16_output_open(const char *fname)
+{
+    c16_return_val_if_fail(fname != NULL, C16_ERR_NULL_ARG, NULL);
+    return output_open(fname, PLATFORM_REPLACE);
+}
+
+C16Output *c16_output_create(const char *fname)
+{
+    c16_return_val_if_fail(fname != NULL, C16_ERR_NULL_ARG, NULL);
+    return output_open(fname, PLATFORM_CREATE);
+}
+
 FILE *c16_output_get_stream(C16Output *self)
 {
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
     return self->stream;
 }
 
 int c16_output_close(C16Output *self)
 {
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, -1);
+    c16_return_val_if_fail(self->stream != NULL, C16_ERR_GENERAL, -1);
     FILE *fp = self->stream;
     self->stream = NULL;
     int err = 0;
@@ -63,6 +89,13 @@ int c16_output_close(C16Output *self)
 
 int c16_output_commit(C16Output *self)
 {
+    c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, -1);
+    if (self->stream != NULL) {
+        /* Never closed: nothing is known to be complete. */
+        c16_output_abandon(self);
+        errno = EINVAL;
+        return -1;
+    }
     int r = platform_output_commit(self->file);
     int err = errno;
     free(self);
@@ -77,9 +110,14 @@ void c16_output_abandon(C16Output *self)
     int saved = errno;
     if (self->stream != NULL)
         fclose(self->stream);
-    free(platform_output_abandon(self->file));
+    set_damage(platform_output_abandon(self->file));
     free(self);
     errno = saved;
+}
+
+const char *c16_output_damaged_backup(void)
+{
+    return damaged_backup;
 }
 
 int c16_output_catch_signals(void)
@@ -89,6 +127,8 @@ int c16_output_catch_signals(void)
 
 int c16_output_write_file(const char *fname, const void *data, size_t size)
 {
+    c16_return_val_if_fail(fname != NULL, C16_ERR_NULL_ARG, -1);
+    c16_return_val_if_fail(data != NULL || size == 0, C16_ERR_NULL_ARG, -1);
     C16Output *out = c16_output_open(fname);
     if (out == NULL)
         return -1;

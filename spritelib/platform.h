@@ -16,9 +16,16 @@
 
 typedef struct PlatformOutput PlatformOutput;
 
-/* Starts writing the file fname names: the descriptor for its bytes in *fd.
- * NULL with errno set when it cannot be written at all. */
-PlatformOutput *platform_output_open(const char *fname, int *fd);
+/* What an output may do to a file of the target's name. */
+enum {
+    PLATFORM_REPLACE = 0, /* replace it, keeping what the user has */
+    PLATFORM_CREATE = 1   /* nothing: EEXIST if there is one, at the open or the commit */
+};
+
+/* Starts writing the file fname names (how: PLATFORM_REPLACE or
+ * PLATFORM_CREATE): the descriptor for its bytes in *fd.  NULL with errno
+ * set when it cannot be written at all. */
+PlatformOutput *platform_output_open(const char *fname, int how, int *fd);
 
 /* Everything is written to fd and flushed, which is still open: makes the
  * bytes durable where they replace older data, and gives a new file its

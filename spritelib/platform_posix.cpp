@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "platform_posix.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,47 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "check.h"
-
-/* Longest name a folder entry can have here; temporary names are cut to
- * fit the folder's own limit, never this buffer's. */
-enum { NAME_BYTES = 256 };
-
-typedef enum {
-    OUTPUT_DIRECT,   /* a device or pipe, written as it is */
-    OUTPUT_RENAME,   /* a temporary file renamed over the target */
-    OUTPUT_IN_PLACE  /* the target rewritten, its old bytes kept aside */
-} OutputMode;
-
-/* What the signal handler needs to undo an output: descriptors and names
- * short enough for fixed storage, so that it calls nothing but the system. */
-typedef struct Pending {
-    struct Pending *next;
-    std::atomic<int> used;
-    volatile sig_atomic_t cancelled; /* a signal has undone it already */
-    int dir_fd;                      /* the target's folder */
-    char temp[NAME_BYTES];           /* named temporary file in it, or "" */
-    int target_fd;                   /* in place: the target, for putting back */
-    int stream_fd;                   /* in place: the writer's descriptor */
-    int backup_fd;                   /* in place: the old bytes, or -1 */
-    volatile sig_atomic_t target_cut; /* in place: the target may have lost them */
-    int backup_dir_fd;
-    char backup[NAME_BYTES];
-} Pending;
-
-struct PlatformOutput {
-    OutputMode mode;
-    bool durable;  /* older data is replaced: sync before it goes */
-    bool unnamed;  /* rename: the temporary file has no name yet */
-    bool placed;   /* rename: linked as the target itself, nothing to rename */
-    char *dir;     /* the target's folder */
-    char *base;    /* the target's name in its folder */
-    char prefix[NAME_BYTES];
-    long name_max; /* 0 until a temporary name is first needed */
-    Pending *pending;
-};
 
 /* The records a signal handler may have to undo: a list that only grows, its
  * entries taken and given back through their used flag, so that a handler
@@ -66,7 +26,7 @@ static struct sigaction old_undo[UNDO_SIGNALS];
 static std::atomic<bool> signals_caught{false};
 
 /* Copies everything from one descriptor to another from the start; 0 or -1. */
-static int copy_all(int from, int to)
+int copy_all(int from, int to)
 {
     char buf[65536];
     off_t at = 0;
@@ -108,12 +68,12 @@ static int put_back(Pending *p)
 
 /* Undoes what an output has done so far: only system calls, so a signal
  * handler may run it. */
-static void undo(Pending *p)
+static int undo(Pending *p)
 {
     if (p->temp[0] != '\0')
         unlinkat(p->dir_fd, p->temp, 0);
     p->temp[0] = '\0';
-    put_back(p);
+    return put_back(p);
 }
 
 /* Runs the course a signal had before the clean-up was asked for. */
@@ -179,7 +139,7 @@ int platform_catch_signals(void)
     return 0;
 }
 
-static void block_signals(sigset_t *old)
+void block_signals(sigset_t *old)
 {
     sigset_t set;
     sigemptyset(&set);
@@ -278,32 +238,33 @@ static char *resolve_links(const char *fname)
     return NULL;
 }
 
-/* The one rule for temporary names: "." + the target's name + "." + six
- * random characters, the target's name cut (at a character boundary) so
- * that the whole fits the folder's longest name.  Worked out when a first
- * temporary name is needed: a new file has none. */
-static void name_prefix(PlatformOutput *self)
+/* The folder's longest name, asked once per output: a new file needs none. */
+static long name_max(PlatformOutput *self)
 {
-    if (self->name_max > 0)
-        return;
-    long max = pathconf(self->dir, _PC_NAME_MAX);
-    if (max <= 0 || max > NAME_BYTES - 1)
-        max = NAME_BYTES - 1;
-    self->name_max = max;
-    size_t room = (size_t)max - 8;
+    if (self->name_max == 0) {
+        long max = pathconf(self->dir, _PC_NAME_MAX);
+        self->name_max = max <= 0 || max > NAME_BYTES - 1 ? NAME_BYTES - 1 : max;
+    }
+    return self->name_max;
+}
+
+void fitted_name(PlatformOutput *self, const char *before, const char *after, char *name)
+{
+    size_t extra = strlen(before) + strlen(after);
+    size_t room = (size_t)name_max(self) > extra ? (size_t)name_max(self) - extra : 0;
     size_t len = strlen(self->base);
     if (len > room) {
         len = room;
         while (len > 0 && ((unsigned char)self->base[len] & 0xC0) == 0x80)
             len--;
     }
-    memcpy(self->prefix, self->base, len);
-    self->prefix[len] = '\0';
+    snprintf(name, NAME_BYTES, "%s%.*s%s", before, (int)len, self->base, after);
 }
 
+/* The one rule for temporary names: "." + the target's name + "." + six
+ * random characters, the target's name cut to fit. */
 static void random_name(PlatformOutput *self, char *name)
 {
-    name_prefix(self);
     static const char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static uint64_t state;
@@ -311,41 +272,45 @@ static void random_name(PlatformOutput *self, char *name)
     clock_gettime(CLOCK_REALTIME, &ts);
     state ^= (uint64_t)ts.tv_nsec * 0x9E3779B97F4A7C15ull ^ (uint64_t)getpid() << 32 ^
              (uint64_t)ts.tv_sec;
-    /* The prefix leaves room for the 8 bytes around it. */
-    size_t len = strlen(self->prefix);
-    name[0] = '.';
-    memcpy(name + 1, self->prefix, len);
-    name[len + 1] = '.';
-    for (int i = 0; i < 6; i++) {
+    char tail[8];
+    tail[0] = '.';
+    for (int i = 1; i < 7; i++) {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
-        name[len + 2 + i] = letters[state % (sizeof letters - 1)];
+        tail[i] = letters[state % (sizeof letters - 1)];
     }
-    name[len + 8] = '\0';
+    tail[7] = '\0';
+    fitted_name(self, ".", tail, name);
 }
 
-/* A new named file in dir_fd under the temporary-name rule; its name goes
- * to name.  The descriptor, or -1 with errno set. */
+/* A new named file in dir_fd under the temporary-name rule.  Its name is
+ * published in name only once the file is ours, with the signals held back
+ * meanwhile, so that an undo never removes a file of another.  The
+ * descriptor, or -1 with errno set. */
 static int create_named(PlatformOutput *self, int dir_fd, char *name, int flags, mode_t mode)
 {
     for (int tries = 0; tries < 100; tries++) {
-        random_name(self, name);
-        int fd = openat(dir_fd, name, flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
-            if (fd < 0)
-                name[0] = '\0';
+        char candidate[NAME_BYTES];
+        random_name(self, candidate);
+        sigset_t old;
+        block_signals(&old);
+        int fd = openat(dir_fd, candidate, flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        int err = errno;
+        if (fd >= 0)
+            memcpy(name, candidate, NAME_BYTES);
+        sigprocmask(SIG_SETMASK, &old, NULL);
+        errno = err;
+        if (fd >= 0 || errno != EEXIST)
             return fd;
-        }
     }
-    name[0] = '\0';
     return -1;
 }
 
 /* Whether an unnamed file can be given a name later: as a process that may
  * link any descriptor, or through /proc.  Asked once: a batch opens many
  * outputs. */
-static bool unnamed_files_usable(void)
+bool unnamed_files_usable(void)
 {
     static int usable = -1;
     if (usable < 0)
@@ -355,13 +320,13 @@ static bool unnamed_files_usable(void)
 
 /* Links the unnamed file fd as name in the folder: directly where this
  * process may, else through /proc.  0, or -1 with errno set. */
-static int link_unnamed(Pending *p, int fd, const char *name)
+int link_unnamed(int fd, int dir_fd, const char *name)
 {
-    int r = linkat(fd, "", p->dir_fd, name, AT_EMPTY_PATH);
+    int r = linkat(fd, "", dir_fd, name, AT_EMPTY_PATH);
     if (r != 0 && errno != EEXIST) {
         char proc[64];
         snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-        r = linkat(AT_FDCWD, proc, p->dir_fd, name, AT_SYMLINK_FOLLOW);
+        r = linkat(AT_FDCWD, proc, dir_fd, name, AT_SYMLINK_FOLLOW);
     }
     return r;
 }
@@ -392,7 +357,7 @@ static int link_temp(PlatformOutput *self, int fd)
         random_name(self, name);
         /* Published to the handler before the name exists. */
         memcpy(p->temp, name, sizeof name);
-        int r = link_unnamed(p, fd, name);
+        int r = link_unnamed(fd, p->dir_fd, name);
         if (r == 0) {
             self->unnamed = false;
             return 0;
@@ -423,7 +388,7 @@ static int link_target(PlatformOutput *self, int fd)
     if (p->cancelled)
         errno = EINTR;
     else
-        r = link_unnamed(p, fd, self->base);
+        r = link_unnamed(fd, p->dir_fd, self->base);
     int err = errno;
     if (r == 0) {
         strcpy(p->temp, self->base);
@@ -447,67 +412,10 @@ static bool keep_identity(int fd, const struct stat *old)
     return owner && group;
 }
 
-/* The old bytes, copied into a new file in the target's folder or, where
- * none may be made there, in the temporary folder, and synced. */
-static int keep_old_bytes(PlatformOutput *self)
-{
-    Pending *p = self->pending;
-    /* Each descriptor and name is published before the handler could need
-     * it, so an interruption at any point removes what was made. */
-    p->backup_dir_fd = dup(p->dir_fd);
-    int fd = -1;
-    if (p->backup_dir_fd >= 0)
-        fd = create_named(self, p->backup_dir_fd, p->backup, O_RDWR, 0600);
-    if (fd < 0) {
-        int in_folder = p->backup_dir_fd;
-        p->backup_dir_fd = -1;
-        if (in_folder >= 0)
-            close(in_folder);
-        const char *tmp = getenv("TMPDIR");
-        if (tmp == NULL || *tmp == '\0')
-            tmp = "/tmp";
-        p->backup_dir_fd = open(tmp, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (p->backup_dir_fd < 0)
-            return -1;
-        fd = create_named(self, p->backup_dir_fd, p->backup, O_RDWR, 0600);
-        if (fd < 0)
-            return -1;
-    }
-    p->backup_fd = fd;
-    if (copy_all(p->target_fd, fd) != 0 || fsync(fd) != 0) {
-        int err = errno;
-        unlinkat(p->backup_dir_fd, p->backup, 0);
-        p->backup[0] = '\0';
-        errno = err;
-        return -1;
-    }
-    return 0;
-}
-
-/* The target rewritten where it is, after its old bytes were kept. */
-static int open_in_place(PlatformOutput *self, const char *target)
-{
-    Pending *p = self->pending;
-    p->target_fd = open(target, O_RDWR | O_CLOEXEC);
-    if (p->target_fd < 0)
-        return -1;
-    if (keep_old_bytes(self) != 0)
-        return -1;
-    /* From here on an undo puts the old bytes back. */
-    p->target_cut = 1;
-    if (ftruncate(p->target_fd, 0) != 0)
-        return -1;
-    int fd = dup(p->target_fd);
-    if (fd < 0)
-        return -1;
-    p->stream_fd = fd;
-    self->mode = OUTPUT_IN_PLACE;
-    self->durable = true;
-    return fd;
-}
-
+/* A temporary file that takes the target's place by a rename, with all the
+ * target had kept; where it cannot be kept, the target written in place. */
 static int open_renamed(PlatformOutput *self, const char *target, bool exists,
-                          const struct stat *st)
+                        const struct stat *st)
 {
     Pending *p = self->pending;
     bool in_place = exists && st->st_nlink > 1;
@@ -518,30 +426,31 @@ static int open_renamed(PlatformOutput *self, const char *target, bool exists,
             if (!exists || (errno != EACCES && errno != EPERM))
                 return -1;
             in_place = true;
-        } else if (exists && !keep_identity(fd, st)) {
+        } else if (exists && (!keep_identity(fd, st) || !keep_attributes(target, fd))) {
             close(fd);
             fd = -1;
+            sigset_t old;
+            block_signals(&old);
             if (p->temp[0] != '\0')
                 unlinkat(p->dir_fd, p->temp, 0);
             p->temp[0] = '\0';
+            sigprocmask(SIG_SETMASK, &old, NULL);
             in_place = true;
         } else if (exists && fchmod(fd, st->st_mode & 07777) != 0) {
             int err = errno;
             close(fd);
-            undo(p);
             errno = err;
             return -1;
         }
     }
     if (in_place)
-        return open_in_place(self, target);
+        return open_in_place(self, target, st);
     self->mode = OUTPUT_RENAME;
     self->durable = exists;
     return fd;
 }
 
-
-PlatformOutput *platform_output_open(const char *fname, int *fd)
+PlatformOutput *platform_output_open(const char *fname, int how, int *fd)
 {
     *fd = -1;
     char *target = resolve_links(fname);
@@ -549,16 +458,16 @@ PlatformOutput *platform_output_open(const char *fname, int *fd)
         return NULL;
     struct stat st;
     bool exists = stat(target, &st) == 0;
-    if (!exists && errno != ENOENT) {
-        int err = errno;
+    int err = errno;
+    if ((!exists && err != ENOENT) || (exists && how == PLATFORM_CREATE)) {
         free(target);
-        errno = err;
+        errno = exists ? EEXIST : err;
         return NULL;
     }
     /* Renaming would replace a file we may not write to: refuse as opening
      * it for writing would. */
     if (exists && S_ISREG(st.st_mode) && access(target, W_OK) != 0) {
-        int err = errno;
+        err = errno;
         free(target);
         errno = err;
         return NULL;
@@ -566,10 +475,11 @@ PlatformOutput *platform_output_open(const char *fname, int *fd)
 
     PlatformOutput *self = (PlatformOutput *)calloc(1, sizeof *self);
     c16_assert(self != NULL);
+    self->create = how == PLATFORM_CREATE;
     if (exists && !S_ISREG(st.st_mode)) {
         self->mode = OUTPUT_DIRECT;
         *fd = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        int err = errno;
+        err = errno;
         free(target);
         if (*fd < 0) {
             free(self);
@@ -581,24 +491,21 @@ PlatformOutput *platform_output_open(const char *fname, int *fd)
 
     self->pending = pending_take();
     const char *slash = strrchr(target, '/');
-    char *dir;
     if (slash == NULL) {
-        dir = strdup(".");
+        self->dir = strdup(".");
         self->base = strdup(target);
     } else {
-        dir = strndup(target, slash == target ? 1 : (size_t)(slash - target));
+        self->dir = strndup(target, slash == target ? 1 : (size_t)(slash - target));
         self->base = strdup(slash + 1);
     }
-    c16_assert(dir != NULL);
+    c16_assert(self->dir != NULL);
     c16_assert(self->base != NULL);
-    self->dir = dir;
-    self->pending->dir_fd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    self->pending->dir_fd = open(self->dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (self->pending->dir_fd >= 0)
         *fd = open_renamed(self, target, exists, &st);
-    int err = errno;
+    err = errno;
     free(target);
     if (*fd < 0) {
-        errno = err;
         free(platform_output_abandon(self));
         errno = err;
         return NULL;
@@ -616,13 +523,13 @@ int platform_output_finish(PlatformOutput *self, int fd)
         err = errno;
     if (err == 0 && self->mode == OUTPUT_RENAME && self->unnamed) {
         /* A new file takes its own name at once; one that replaces
-         * another, or whose name was taken meanwhile, a temporary one. */
-        int r = -1;
-        if (!self->durable && link_target(self, fd) != 0 && errno == EINTR)
-            err = EINTR;
-        else
-            r = self->placed ? 0 : link_temp(self, fd);
-        if (r != 0 && err == 0)
+         * another, or whose name was taken meanwhile, a temporary one;
+         * a file that must be new fails then. */
+        if (!self->durable && link_target(self, fd) != 0) {
+            if (errno != EEXIST || self->create)
+                err = errno;
+        }
+        if (err == 0 && !self->placed && link_temp(self, fd) != 0)
             err = errno;
     }
     errno = err;
@@ -640,56 +547,72 @@ static void output_free(PlatformOutput *self)
         pending_release(self->pending);
     free(self->dir);
     free(self->base);
+    free(self->backup_path);
     free(self);
+}
+
+/* The named temporary file under the target's name, where no file of that
+ * name may be replaced: atomically where the system can, else by a second
+ * link, which fails just the same when the name is taken. */
+static int rename_new(Pending *p, const char *base)
+{
+    if (renameat2(p->dir_fd, p->temp, p->dir_fd, base, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (linkat(p->dir_fd, p->temp, p->dir_fd, base, 0) != 0)
+        return -1;
+    unlinkat(p->dir_fd, p->temp, 0);
+    return 0;
 }
 
 int platform_output_commit(PlatformOutput *self)
 {
     Pending *p = self->pending;
-    int result = 0;
     sigset_t old;
-    if (self->placed) {
-        /* The file is in place already: from here on a signal must find
-         * it either undone, with the commit failing, or kept. */
-        block_signals(&old);
-        if (!p->cancelled)
-            p->temp[0] = '\0';
-    }
+    /* From here on a signal must find the output either undone, with the
+     * commit failing, or kept. */
+    block_signals(&old);
+    int r = 0;
     if (p != NULL && p->cancelled) {
         errno = EINTR;
-        result = -1;
-    } else if (self->mode == OUTPUT_RENAME) {
-        if (!self->placed && renameat(p->dir_fd, p->temp, p->dir_fd, self->base) != 0) {
-            int err = errno;
-            free(platform_output_abandon(self));
-            errno = err;
-            return -1;
-        }
-        p->temp[0] = '\0';
+        r = -1;
+    } else if (self->mode == OUTPUT_RENAME && !self->placed) {
+        r = self->create ? rename_new(p, self->base)
+                         : renameat(p->dir_fd, p->temp, p->dir_fd, self->base);
     } else if (self->mode == OUTPUT_IN_PLACE) {
-        if (p->backup[0] != '\0')
-            unlinkat(p->backup_dir_fd, p->backup, 0);
-        p->backup[0] = '\0';
+        forget_backup(self);
     }
-    if (self->placed)
-        sigprocmask(SIG_SETMASK, &old, NULL);
+    if (r == 0 && p != NULL)
+        p->temp[0] = '\0';
+    int err = errno;
+    sigprocmask(SIG_SETMASK, &old, NULL);
+    if (r != 0) {
+        free(platform_output_abandon(self));
+        errno = err;
+        return -1;
+    }
     output_free(self);
-    return result;
+    return 0;
 }
 
 char *platform_output_abandon(PlatformOutput *self)
 {
     int saved = errno;
     Pending *p = self->pending;
+    char *damage = NULL;
     if (p != NULL && !p->cancelled) {
         sigset_t old;
         block_signals(&old);
-        undo(p);
+        if (undo(p) != 0 && self->backup_path != NULL) {
+            damage = self->backup_path;
+            self->backup_path = NULL;
+        }
         sigprocmask(SIG_SETMASK, &old, NULL);
     }
     output_free(self);
     errno = saved;
-    return NULL;
+    return damage;
 }
 
 void platform_close(int fd)

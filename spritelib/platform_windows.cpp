@@ -32,6 +32,7 @@ struct PlatformOutput {
     PlatformOutput *next;
     bool direct;      /* a device: written as it is */
     bool exists;      /* a file is replaced */
+    bool create;      /* the target must be new, at the open and the commit */
     bool interrupted; /* the console handler has undone it */
     bool kept;        /* the temporary file is no longer marked for deletion */
     DWORD attributes; /* the replaced file's, for the new one */
@@ -210,7 +211,7 @@ static void undo(PlatformOutput *self)
     self->temp = NULL;
 }
 
-PlatformOutput *platform_output_open(const char *fname, int *fd)
+PlatformOutput *platform_output_open(const char *fname, int how, int *fd)
 {
     *fd = -1;
     wchar_t *target = c16_widen(fname);
@@ -232,6 +233,11 @@ PlatformOutput *platform_output_open(const char *fname, int *fd)
         exists = true;
         attributes = FILE_ATTRIBUTE_DEVICE;
     }
+    if (exists && how == PLATFORM_CREATE) {
+        free(target);
+        errno = EEXIST;
+        return NULL;
+    }
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         free(target);
         errno = EISDIR;
@@ -248,6 +254,7 @@ PlatformOutput *platform_output_open(const char *fname, int *fd)
     c16_assert(self != NULL);
     self->handle = INVALID_HANDLE_VALUE;
     self->exists = exists;
+    self->create = how == PLATFORM_CREATE;
     self->attributes = attributes;
     self->target = exists ? final_name(target, attributes) : target;
 
@@ -357,9 +364,12 @@ int platform_output_commit(PlatformOutput *self)
             if (self->exists)
                 placed = ReplaceFileW(self->target, self->temp, NULL,
                                       REPLACEFILE_IGNORE_MERGE_ERRORS, NULL, NULL) != 0;
+            /* A file that must be new never replaces one that appeared
+             * meanwhile. */
+            const DWORD move = MOVEFILE_WRITE_THROUGH |
+                               (self->create ? 0 : MOVEFILE_REPLACE_EXISTING);
             if (!placed)
-                placed = MoveFileExW(self->temp, self->target,
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                placed = MoveFileExW(self->temp, self->target, move) != 0;
             if (placed) {
                 free(self->temp);
                 self->temp = NULL;
