@@ -132,6 +132,29 @@ TEST(WindowsOutput, WhatCannotBeWrittenIsRefusedWithItsReason)
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder.c16", "kept.c16"}));
 }
 
+TEST(WindowsOutput, ANewFileReplacesNothingEvenOneThatAppearedMeanwhile)
+{
+    ScratchDir dir;
+    std::string path = dir.file("new.s16");
+    write_bytes(path, old_bytes);
+    errno = 0;
+    EXPECT_EQ(c16_output_create(path.c_str()), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+
+    std::string later = dir.file("later.s16");
+    C16Output *out = c16_output_create(later.c_str());
+    ASSERT_NE(out, nullptr);
+    fwrite(new_bytes.data(), 1, new_bytes.size(), c16_output_get_stream(out));
+    ASSERT_EQ(c16_output_close(out), 0);
+    write_bytes(later, old_bytes);
+    errno = 0;
+    EXPECT_EQ(c16_output_commit(out), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_bytes(later), old_bytes);
+    EXPECT_EQ(read_bytes(path), old_bytes);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"later.s16", "new.s16"}));
+}
+
 TEST(WindowsOutput, ADeviceIsWrittenAsItIs)
 {
     EXPECT_EQ(c16_output_write_file("NUL", new_bytes.data(), new_bytes.size()), 0);
