@@ -10,6 +10,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/same-as-linux.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 "$make_fixtures" . >/dev/null || { echo "make_fixtures failed"; exit 1; }
+# Names in other scripts reach the program through its command line and come
+# back in its messages and the names of what it writes.
+cp fixtures/walk.s16 "fixtures/Grüße αβ 日本 🐈.s16"
+cp fixtures/cut.c16 "fixtures/kaputt ß.c16"
 
 failed=0 passed=0 skipped=0
 # Runs one command line with both programs, each in a folder of its own
