@@ -14,10 +14,6 @@ else
   # Python-Fu drives the GIMP 3.0 tests.
   host_packages="gimp libgimp-3.0-dev python3 libclang-rt-dev"
 fi
-windows_packages=
-if [ "${1:-}" = windows ]; then
-  windows_packages="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64"
-fi
 # Package scripts talk on stderr even when all is well: apt's words go to a
 # log, shown only when something failed.
 log=$(mktemp "${TMPDIR:-/tmp}/deps.XXXXXX.log")
@@ -26,6 +22,13 @@ apt_quietly() {
 }
 echo "deps: updating the package lists"
 apt_quietly update -qq
+windows_packages=
+if [ "${1:-}" = windows ]; then
+  # Wine's 64-bit loader is its own package where the release still splits it.
+  wine=wine64
+  apt-cache show wine64 >/dev/null 2>&1 || wine=wine
+  windows_packages="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest $wine"
+fi
 echo "deps: installing the build tools, GIMP and the test programs${windows_packages:+, the Windows tool chain and Wine} (apt-get; a few minutes on a bare machine)"
 # shellcheck disable=SC2086
 apt_quietly install -y -qq --no-install-recommends \
