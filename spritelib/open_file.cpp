@@ -30,15 +30,26 @@ FILE *c16_file_open(const char *fname, const char *mode)
     return fp;
 }
 
-int c16_file_is_folder(const char *fname)
+/* The st_mode bits of fname's file type, or 0 when it cannot be asked. */
+static int file_type(const char *fname)
 {
     wchar_t *wname = c16_widen(fname);
     if (wname == NULL)
         return 0;
     struct _stat64 st;
-    int r = _wstat64(wname, &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
+    int type = _wstat64(wname, &st) == 0 ? (st.st_mode & _S_IFMT) : 0;
     free(wname);
-    return r;
+    return type;
+}
+
+int c16_file_is_folder(const char *fname)
+{
+    return file_type(fname) == _S_IFDIR;
+}
+
+int c16_file_is_regular(const char *fname)
+{
+    return file_type(fname) == _S_IFREG;
 }
 
 #else
@@ -52,6 +63,12 @@ int c16_file_is_folder(const char *fname)
 {
     struct stat st;
     return stat(fname, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int c16_file_is_regular(const char *fname)
+{
+    struct stat st;
+    return stat(fname, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 #endif

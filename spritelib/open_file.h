@@ -17,6 +17,9 @@ FILE *c16_file_open(const char *fname, const char *mode);
 /* 1 when fname names a folder, else 0. */
 int c16_file_is_folder(const char *fname);
 
+/* 1 when fname names a plain file (no folder, pipe or device), else 0. */
+int c16_file_is_regular(const char *fname);
+
 #ifdef __cplusplus
 }
 #endif
