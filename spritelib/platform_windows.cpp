@@ -293,8 +293,8 @@ PlatformOutput *platform_output_open(const char *fname, int how, int *fd)
         int err = errno;
         std::lock_guard<std::mutex> hold(outputs_lock);
         undo(self);
-        CloseHandle(self->handle);
-        self->handle = INVALID_HANDLE_VALUE;
+        if (self->handle != INVALID_HANDLE_VALUE)
+            CloseHandle(self->handle);
         free(self->target);
         free(self);
         errno = err;
