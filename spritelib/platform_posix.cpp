@@ -1,3 +1,7 @@
+/* The outputs on POSIX systems: the records a signal handler undoes, the
+ * signals, temporary names, and putting a file in place by a rename (or by
+ * a link, for a file that must be new).  Writing in place is in
+ * platform_posix_in_place.cpp, attributes in platform_posix_attributes.cpp. */
 #include "platform_posix.h"
 
 #include <errno.h>
@@ -127,6 +131,9 @@ int platform_catch_signals(void)
         return -1;
     act.sa_sigaction = on_signal;
     act.sa_flags = SA_RESTART | SA_SIGINFO;
+    /* One clean-up at a time: the others wait until it is done. */
+    for (int i = 0; i < UNDO_SIGNALS; i++)
+        sigaddset(&act.sa_mask, undo_signals[i]);
     for (int i = 0; i < UNDO_SIGNALS; i++) {
         struct sigaction cur;
         if (sigaction(undo_signals[i], NULL, &cur) != 0)
@@ -148,9 +155,19 @@ void block_signals(sigset_t *old)
     sigprocmask(SIG_BLOCK, &set, old);
 }
 
+bool locked_here(const Pending *self, const struct stat *st)
+{
+    for (const Pending *p = pending_list.load(); p != NULL; p = p->next)
+        if (p != self && p->used.load() == 1 && p->locked && p->locked_dev == st->st_dev &&
+            p->locked_ino == st->st_ino)
+            return true;
+    return false;
+}
+
 static void pending_reset(Pending *p)
 {
     p->cancelled = 0;
+    p->locked = false;
     p->target_cut = 0;
     p->dir_fd = p->target_fd = p->stream_fd = p->backup_fd = p->backup_dir_fd = -1;
     p->temp[0] = p->backup[0] = '\0';

@@ -1,6 +1,6 @@
-/* What the POSIX outputs' files share (platform_posix.cpp: records,
- * signals, names, renames; posix_attributes.cpp; posix_in_place.cpp).
- * Private to them. */
+/* What the POSIX side of the outputs shares: platform_posix.cpp (records,
+ * signals, names, renames), platform_posix_attributes.cpp and
+ * platform_posix_in_place.cpp.  Private to them. */
 #ifndef SPRITELIB_PLATFORM_POSIX_H
 #define SPRITELIB_PLATFORM_POSIX_H
 
@@ -30,6 +30,9 @@ typedef struct Pending {
     int dir_fd;                      /* the target's folder */
     char temp[NAME_BYTES];           /* named temporary file in it, or "" */
     int target_fd;                   /* in place: the target, for putting back */
+    bool locked;                     /* in place: target_fd holds the lock of... */
+    dev_t locked_dev;                /* ...this file */
+    ino_t locked_ino;
     int stream_fd;                   /* in place: the writer's descriptor */
     int backup_fd;                   /* in place: the old bytes, or -1 */
     volatile sig_atomic_t target_cut; /* in place: the target may have lost them */
@@ -53,6 +56,9 @@ struct PlatformOutput {
 /* platform_posix.cpp */
 void block_signals(sigset_t *old);
 int copy_all(int from, int to);
+/* Whether another open output of this process writes the file st in place,
+ * holding its lock. */
+bool locked_here(const Pending *self, const struct stat *st);
 /* Whether unnamed files (O_TMPFILE) can be given a name later. */
 bool unnamed_files_usable(void);
 /* Links the unnamed file fd as name in the folder dir_fd: 0, or -1 with
@@ -62,14 +68,14 @@ int link_unnamed(int fd, int dir_fd, const char *name);
  * longest name, into name (NAME_BYTES). */
 void fitted_name(PlatformOutput *self, const char *before, const char *after, char *name);
 
-/* posix_attributes.cpp: gives the new file fd the extended attributes of
- * target (its ACLs among them) and no others; false when one cannot be
- * had, and a rename would then change them. */
+/* platform_posix_attributes.cpp: gives the new file fd the extended
+ * attributes of target (its ACLs among them) and no others; false when one
+ * cannot be had, and a rename would then change them. */
 bool keep_attributes(const char *target, int fd);
 
-/* posix_in_place.cpp: the target rewritten where it is, under a lock, once
- * its old bytes are safe in a backup.  The descriptor for the new bytes, or
- * -1 with errno set. */
+/* platform_posix_in_place.cpp: the target rewritten where it is, under a
+ * lock, once its old bytes are safe in a backup.  The descriptor for the new
+ * bytes, or -1 with errno set. */
 int open_in_place(PlatformOutput *self, const char *target, const struct stat *st);
 /* Drops the backup once the new bytes are synced. */
 void forget_backup(PlatformOutput *self);

@@ -128,8 +128,8 @@ void c16_sprite_compute_headers(C16Sprite *self);
 /* Writes the file; 1 on success, 0 on failure (c16_ERR C16_ERR_GENERAL, and
  * errno set when the system refused).  Refused before anything is written:
  * what the reader would refuse (no frames, C16_ERR_EMPTY; a type that is not
- * C16, S16 or BLK) and a sprite whose offsets compute_headers refuses
- * (C16_ERR_RANGE).  Goes out
+ * C16, S16 or BLK, flags of another kind, a BLK without a grid) and a sprite
+ * whose offsets compute_headers refuses (C16_ERR_RANGE).  Goes out
  * through an output (output.h): never a half-written file, the old one kept
  * on failure. */
 int c16_sprite_write_to_file(C16Sprite *self, const char *fname);

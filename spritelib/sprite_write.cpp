@@ -282,9 +282,14 @@ static int c16_sprite_write_to_file(C16Sprite *self, const char *fname, FILE *st
     C16Image *const *images = self->images;
 
     /* What the reader would refuse. */
+    const uint32_t layout = self->flags & ~(uint32_t)C16_FLAG_565;
+    const uint32_t kind_layout = type == C16_FILE_C16 ? (uint32_t)C16_FLAG_RUNS : 0;
     c16_return_val_if_fail(type == C16_FILE_C16 || type == C16_FILE_S16 || type == C16_FILE_BLK,
                            C16_ERR_GENERAL, 0);
+    c16_return_val_if_fail(layout == kind_layout, C16_ERR_GENERAL, 0);
     c16_return_val_if_fail(count > 0, C16_ERR_EMPTY, 0);
+    c16_return_val_if_fail(type != C16_FILE_BLK || (self->blk_width > 0 && self->blk_height > 0),
+                           C16_ERR_GENERAL, 0);
 
     /* Refuse, before a byte is written, what the format cannot hold: a file
      * that says one thing in its headers and another in its data.  The texts
@@ -381,8 +386,7 @@ static int c16_sprite_write_to_file(C16Sprite *self, const char *fname, FILE *st
     }
 
     if (stream != NULL) {
-        n = fflush(stream) == 0 ? 1 : 0;
-        c16_return_val_if_fail(n == 1, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail(fflush(stream) == 0, C16_ERR_GENERAL, 0);
         c16_ERR = C16_ERR_NONE;
         return 1;
     }

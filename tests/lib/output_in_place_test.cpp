@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -36,12 +37,13 @@ std::string linked_target(const ScratchDir &dir)
     return path;
 }
 
-/* A kill may come at any moment: while the old bytes are copied aside,
- * while the target is rewritten, or after.  Whenever it lands, the target
- * holds its old bytes, all the new ones, or is torn with the old bytes in
- * its backup; nothing else is left.  The delays only spread the moments; no
- * outcome depends on which moment it was. */
-TEST(OutputInPlace, AKillAnywhereLeavesOldNewOrTheBackup)
+/* A signal may come at any moment: while the old bytes are copied aside,
+ * while the target is rewritten, or after.  One the program catches puts
+ * the old bytes back: the target holds them or all the new ones, and
+ * nothing else is left.  After a kill the target holds its old bytes, all
+ * the new ones, or is torn with the old bytes in its backup.  The delays
+ * only spread the moments; no outcome depends on which moment it was. */
+TEST(OutputInPlace, ASignalAnywhereLeavesOldNewOrTheBackup)
 {
     const size_t size = (size_t)8 << 20;
     Bytes old(size), fresh(size);
@@ -50,31 +52,41 @@ TEST(OutputInPlace, AKillAnywhereLeavesOldNewOrTheBackup)
         fresh[i] = (uint8_t)(i * 13 + 1);
     }
     int torn = 0;
-    for (int delay_us : {0, 100, 300, 1000, 2000, 4000, 8000, 15000, 30000, 60000, 120000}) {
-        SCOPED_TRACE("kill after " + std::to_string(delay_us) + " us");
-        ScratchDir dir;
-        std::string path = dir.file("big.blk");
-        write_bytes(path, old);
-        ASSERT_EQ(link(path.c_str(), dir.file("other.blk").c_str()), 0);
-        fflush(NULL);
-        pid_t pid = fork();
-        if (pid == 0)
-            _exit(c16_output_write_file(path.c_str(), fresh.data(), fresh.size()) == 0 ? 0 : 5);
-        usleep(delay_us);
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(exited_with(status, 0) || killed_by(status, SIGKILL)) << status;
-        std::vector<std::string> names = dir.entries();
-        bool backup = names == std::vector<std::string>{"big.blk", "big.blk~", "other.blk"};
-        EXPECT_TRUE(backup || names == (std::vector<std::string>{"big.blk", "other.blk"}));
-        if (backup) {
-            EXPECT_TRUE(read_bytes(dir.file("big.blk~")) == old);
-        }
-        Bytes now = read_bytes(path);
-        if (now != old && now != fresh) {
-            torn++;
-            EXPECT_TRUE(backup);
+    for (int sig : {SIGTERM, SIGKILL}) {
+        for (int delay_us : {0, 100, 300, 1000, 2000, 4000, 8000, 15000, 30000, 60000, 120000}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + " after " + std::to_string(delay_us) +
+                         " us");
+            ScratchDir dir, tmp;
+            std::string path = dir.file("big.blk");
+            write_bytes(path, old);
+            ASSERT_EQ(link(path.c_str(), dir.file("other.blk").c_str()), 0);
+            setenv("TMPDIR", tmp.path.c_str(), 1);
+            fflush(NULL);
+            pid_t pid = fork();
+            if (pid == 0) {
+                c16_output_catch_signals();
+                _exit(c16_output_write_file(path.c_str(), fresh.data(), fresh.size()) == 0 ? 0
+                                                                                          : 5);
+            }
+            unsetenv("TMPDIR");
+            usleep(delay_us);
+            kill(pid, sig);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            bool finished = exited_with(status, 0);
+            EXPECT_TRUE(finished || killed_by(status, sig)) << status;
+            std::vector<std::string> names = dir.entries();
+            bool backup = names == std::vector<std::string>{"big.blk", "big.blk~", "other.blk"};
+            EXPECT_TRUE(names == (std::vector<std::string>{"big.blk", "other.blk"}) ||
+                        (sig == SIGKILL && backup));
+            if (backup) {
+                EXPECT_TRUE(read_bytes(dir.file("big.blk~")) == old);
+            }
+            /* A signal right after the write was done finds the new bytes. */
+            Bytes now = read_bytes(path);
+            EXPECT_TRUE(now == fresh || (!finished && now == old) || backup);
+            torn += now != old && now != fresh;
+            EXPECT_TRUE(tmp.entries().empty());
         }
     }
     /* Which outcomes came is up to the machine; a torn file is only
@@ -85,29 +97,39 @@ TEST(OutputInPlace, AKillAnywhereLeavesOldNewOrTheBackup)
 /* The kill is certain here: in the middle of the write, the target torn. */
 TEST(OutputInPlace, BackupsAreNamedAsEditorsNameThem)
 {
+    enum Before { NOTHING, EDITORS, STALE_OF_OURS };
     struct Case {
         const char *name;
-        bool editors_backup; /* keep.s16~ is someone else's */
-        const char *backup;  /* where the old bytes must be */
+        Before before;      /* what keep.s16~ is before */
+        const char *backup; /* where the old bytes must be */
     };
     const Case cases[] = {
-        {"free name", false, "keep.s16~"},
-        {"an editor's backup there", true, "keep.s16.~1~"},
+        {"free name", NOTHING, "keep.s16~"},
+        {"an editor's backup there", EDITORS, "keep.s16.~1~"},
+        /* Left by a save stopped before it changed a byte: made again. */
+        {"a stale backup of ours", STALE_OF_OURS, "keep.s16~"},
     };
     const Bytes editors = text("an editor's copy");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         std::string path = linked_target(dir);
-        if (c.editors_backup)
+        if (c.before == EDITORS)
             write_bytes(dir.file("keep.s16~"), editors);
+        if (c.before == STALE_OF_OURS) {
+            write_bytes(dir.file("keep.s16~"), old_bytes);
+            if (setxattr(dir.file("keep.s16~").c_str(), "user.creatures-sprites.backup", "1", 1,
+                         0) != 0)
+                continue; /* no user attributes here: no backup is known as ours */
+        }
         int status = in_child([&]() { stop_in_the_middle(path, SIGKILL); });
         EXPECT_TRUE(killed_by(status, SIGKILL)) << status;
         EXPECT_EQ(read_bytes(path), text("half of the new"));
         EXPECT_EQ(read_bytes(dir.file(c.backup)), old_bytes);
-        if (c.editors_backup) {
+        if (c.before == EDITORS) {
             EXPECT_EQ(read_bytes(dir.file("keep.s16~")), editors);
         }
+        EXPECT_EQ(dir.entries().size(), c.before == EDITORS ? 4u : 3u);
 
         /* The next save leaves what is there as it was: a backup of ours
          * that may hold the only whole old bytes, or the editor's. */
@@ -195,6 +217,24 @@ TEST(OutputInPlace, ASecondSaveWaitsForTheFirst)
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"keep.s16", "other.s16"}));
     for (int fd : {opened[0], opened[1], go_on[0], go_on[1]})
         close(fd);
+}
+
+/* Within one process a second save of the file would wait for ever: it is
+ * refused, and the first goes on. */
+TEST(OutputInPlace, ASecondSaveInTheSameProcessIsRefused)
+{
+    ScratchDir dir;
+    std::string path = linked_target(dir);
+    C16Output *first = c16_output_open(path.c_str());
+    ASSERT_NE(first, nullptr);
+    errno = 0;
+    EXPECT_EQ(c16_output_open(dir.file("other.s16").c_str()), nullptr);
+    EXPECT_EQ(errno, EDEADLK);
+    fputs("new", c16_output_get_stream(first));
+    ASSERT_EQ(c16_output_close(first), 0);
+    ASSERT_EQ(c16_output_commit(first), 0);
+    EXPECT_EQ(read_bytes(path), text("new"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"keep.s16", "other.s16"}));
 }
 
 /* The write fails (past the file size limit), and so does putting the old

@@ -298,51 +298,6 @@ TEST_F(OutputAsUser, AFileWeMayNotWriteIsRefused)
 
 } // namespace
 
-namespace {
-
-/* A signal may come at any moment of an in-place write: while the old bytes
- * are copied aside, while the target is rewritten, or after.  Whenever it
- * lands, the target holds its old bytes or all the new ones, and nothing
- * else is left.  The delays only spread the moments; no outcome depends on
- * which moment it was. */
-TEST(Output, WhereverASignalLandsNothingIsLostOrLeft)
-{
-    const size_t size = (size_t)32 << 20;
-    Bytes old(size), fresh(size);
-    for (size_t i = 0; i < size; i++) {
-        old[i] = (uint8_t)(i * 7);
-        fresh[i] = (uint8_t)(i * 13 + 1);
-    }
-    for (int delay_us : {0, 200, 1000, 3000, 10000, 30000}) {
-        SCOPED_TRACE("signal after " + std::to_string(delay_us) + " us");
-        ScratchDir dir, tmp;
-        std::string path = dir.file("big.blk");
-        write_bytes(path, old);
-        ASSERT_EQ(link(path.c_str(), dir.file("other.blk").c_str()), 0);
-        setenv("TMPDIR", tmp.path.c_str(), 1);
-        fflush(NULL);
-        pid_t pid = fork();
-        if (pid == 0) {
-            c16_output_catch_signals();
-            int r = c16_output_write_file(path.c_str(), fresh.data(), fresh.size());
-            _exit(r == 0 ? 0 : 5);
-        }
-        unsetenv("TMPDIR");
-        usleep(delay_us);
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) << status;
-        /* A signal right after the write was done finds the new bytes. */
-        Bytes now = read_bytes(path);
-        EXPECT_TRUE(now == fresh || (!finished && now == old));
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.blk", "other.blk"}));
-        EXPECT_TRUE(tmp.entries().empty());
-    }
-}
-
-} // namespace
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -383,6 +384,14 @@ TEST(SpriteWrite, RefusesWhatTheFormatCannotHoldBeforeWriting)
          "type == C16_FILE_C16 || type == C16_FILE_S16 || type == C16_FILE_BLK"},
         {"no type", 3, C16_FILE_INVALID, 1, C16_ERR_GENERAL,
          "type == C16_FILE_C16 || type == C16_FILE_S16 || type == C16_FILE_BLK"},
+        {"C16 flags on S16", 3, C16_FILE_S16, 1, C16_ERR_GENERAL,
+         "layout == kind_layout"},
+        {"S16 flags on C16", 1, C16_FILE_C16, 1, C16_ERR_GENERAL,
+         "layout == kind_layout"},
+        {"unknown flags", 5, C16_FILE_BLK, 1, C16_ERR_GENERAL,
+         "layout == kind_layout"},
+        {"BLK without a grid", 1, C16_FILE_BLK, 1, C16_ERR_GENERAL,
+         "type != C16_FILE_BLK || (self->blk_width > 0 && self->blk_height > 0)"},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.name);
@@ -392,7 +401,9 @@ TEST(SpriteWrite, RefusesWhatTheFormatCannotHoldBeforeWriting)
         std::vector<C16Image *> frames;
         if (c.frames > 0)
             frames.push_back(c16_example_image(1, 2));
-        C16Sprite *sprite = sprite_of(c.flags, c.type, c.frames > 0 ? 1 : 0, 1, frames);
+        bool no_grid = strstr(c.name, "grid") != NULL;
+        C16Sprite *sprite =
+            sprite_of(c.flags, c.type, c.frames > 0 && !no_grid ? 1 : 0, no_grid ? 0 : 1, frames);
         stderr_of([&] { c16_sprite_compute_headers(sprite); });
         Saved s = save(sprite, path);
         EXPECT_EQ(s.result, 0);

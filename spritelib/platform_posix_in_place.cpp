@@ -206,12 +206,23 @@ static int keep_old_bytes(PlatformOutput *self, const struct stat *st)
     return sync_folder(p->backup_dir_fd);
 }
 
-static int lock_whole(int fd)
+/* The lock on the whole file, once another save of it has let go.  One of
+ * this same process would never let go while this one waits: refused. */
+static int lock_whole(Pending *p, const struct stat *st)
 {
+    if (locked_here(p, st)) {
+        errno = EDEADLK;
+        return -1;
+    }
     int r;
     do
-        r = flock(fd, LOCK_EX);
+        r = flock(p->target_fd, LOCK_EX);
     while (r != 0 && errno == EINTR);
+    if (r == 0) {
+        p->locked_dev = st->st_dev;
+        p->locked_ino = st->st_ino;
+        p->locked = true;
+    }
     return r;
 }
 
@@ -221,7 +232,7 @@ int open_in_place(PlatformOutput *self, const char *target, const struct stat *s
     self->mode = OUTPUT_IN_PLACE;
     self->durable = true;
     p->target_fd = open(target, O_RDWR | O_CLOEXEC);
-    if (p->target_fd < 0 || lock_whole(p->target_fd) != 0 || keep_old_bytes(self, st) != 0)
+    if (p->target_fd < 0 || lock_whole(p, st) != 0 || keep_old_bytes(self, st) != 0)
         return -1;
     /* From here on an undo puts the old bytes back. */
     sigset_t old;
