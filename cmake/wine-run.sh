@@ -3,7 +3,8 @@
 # package's runner (CMAKE_CROSSCOMPILING_EMULATOR).  A prefix of its own
 # (SPRITES_WINEPREFIX, else under ~/.cache), made once under a lock, so
 # programs started at once do not each try to make it; Wine's own messages
-# off.
+# off, and its own temporary files in the prefix, not in the caller's TMPDIR
+# (Windows programs have a temporary folder of their own there).
 set -euo pipefail
 wine=
 for w in wine64 /usr/lib/wine/wine64 wine; do
@@ -23,4 +24,6 @@ if [ ! -f "$WINEPREFIX/.made" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+mkdir -p "$WINEPREFIX/unix-tmp"
+export TMPDIR="$WINEPREFIX/unix-tmp"
 exec "$wine" "$@"

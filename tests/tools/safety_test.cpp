@@ -366,6 +366,12 @@ TEST(Safety, StandardOutputLeavesNothingBehind)
             got += (size_t)n;
         }
         EXPECT_EQ(got, sizeof head);
+        if (ending == INTERRUPTED && tool_on_windows()) {
+            kill(pid, SIGKILL);
+            wait_for(pid);
+            GTEST_SKIP() << "the interruption is POSIX's SIGINT; Ctrl-C on Windows is tested in "
+                            "tests/windows";
+        }
         if (ending == INTERRUPTED)
             kill(pid, SIGINT);
         close(pipe_fds[0]);
