@@ -2,7 +2,7 @@
 # PLUGIN_HOST is the GIMP the program is for, 2.10 or 3.0.  Without
 # PLUGIN_DIR the folder is the plug-ins folder of the user's profile of that
 # GIMP (GIMP2_DIRECTORY or GIMP3_DIRECTORY, else GIMP/<version> in the XDG
-# config folder); a profile that does not exist yet is made by starting GIMP
+# config folder, on Windows in %APPDATA%); a profile that does not exist yet is made by starting GIMP
 # once, since a folder made by hand leaves the profile half set up.
 if(PLUGIN_HOST STREQUAL "3.0")
   set(profile_variable GIMP3_DIRECTORY)
@@ -19,6 +19,8 @@ if(PLUGIN_DIR STREQUAL "")
     if(NOT IS_ABSOLUTE "${profile}")
       set(profile "$ENV{HOME}/${profile}")
     endif()
+  elseif(CMAKE_HOST_WIN32 AND DEFINED ENV{APPDATA})
+    file(TO_CMAKE_PATH "$ENV{APPDATA}/GIMP/${PLUGIN_HOST}" profile)
   elseif(DEFINED ENV{XDG_CONFIG_HOME} AND NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "")
     set(profile "$ENV{XDG_CONFIG_HOME}/GIMP/${PLUGIN_HOST}")
   else()

@@ -6,11 +6,13 @@
 //   button.s16  a button, up and pressed (2 frames), corners transparent
 //   room.blk    a 384 x 256 background: sky, hills, a sun (3 x 2 tiles)
 //
-// Usage: make_examples <output folder>
+// Usage: make_examples <output folder>   (made, with its parents, if missing)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "general.h"
@@ -132,6 +134,13 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir)) {
+        std::fprintf(stderr, "make_examples: cannot make the folder %s: %s\n", dir.c_str(),
+                     ec ? ec.message().c_str() : "a file of that name is in the way");
+        return 1;
+    }
 
     std::vector<Picture> frames = {ball(24, 24), ball(26, 22), ball(30, 16), ball(22, 28)};
     std::vector<C16Image *> images;

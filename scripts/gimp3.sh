@@ -116,11 +116,17 @@ build_and_test='
 
 if [ "$(codename)" = trixie ]; then
   if [ "${1:-}" = run ]; then shift; exec "$@"; fi
-  $SUDO apt-get update -qq
   if [ "${1:-}" = deps ]; then
-    $SUDO apt-get install -y -qq --no-install-recommends $packages $desktop_packages >/dev/null
+    # Package scripts talk on stderr even when all is well: their words go to a log.
+    log=$(mktemp "${TMPDIR:-/tmp}/gimp3-deps.XXXXXX.log")
+    echo "deps: updating the package lists, installing GIMP 3.0 and the build tools (apt-get; a few minutes on a bare machine)"
+    { $SUDO apt-get update -qq &&
+      $SUDO apt-get install -y -qq --no-install-recommends $packages $desktop_packages; } >"$log" 2>&1 ||
+      { tail -30 "$log" >&2; echo "gimp3.sh deps: apt-get failed (log: $log)" >&2; exit 1; }
+    rm -f "$log"
     exit
   fi
+  $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends $packages >/dev/null
   bash -c "$build_and_test" _ "$repo" "$repo/build/gimp3" "$jobs"
   exit

@@ -13,6 +13,8 @@
 #
 # Relative folders are taken from the current folder; the defaults from the
 # checkout.  scripts/uninstall-desktop.sh removes it all again.
+# DESKTOP_DONE_LINE=no leaves out the closing line (install.sh gives one for
+# everything).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 checkout=$(dirname "$here")
@@ -53,5 +55,7 @@ gdk-pixbuf-thumbnailer -s 128 "$out/source/ball.c16" "$thumb"
 # A PNG's width and height: big-endian words at bytes 16 and 20.
 size() { printf '%d' "0x$(od -An -tx1 -j"$1" -N4 "$thumb" | tr -d ' \n')"; }
 echo "  $out/source/ball.c16 -> $thumb ($(size 16) x $(size 20) PNG)"
-echo "Done: file managers and image viewers now show .c16, .s16 and .blk files" \
-     "(file managers keep old thumbnails until they are refreshed)."
+if [ "${DESKTOP_DONE_LINE:-yes}" != no ]; then
+  echo "Done: file managers and image viewers now show .c16, .s16 and .blk files" \
+       "(file managers keep old thumbnails until they are refreshed)."
+fi

@@ -23,9 +23,12 @@ cmake --install "$build"
 
 echo "== opening, saving and exporting the examples in gimp-console"
 bash examples/run_examples.sh "$build/examples/make_examples" out/examples
-echo "Done: start GIMP $gimp and open a .c16, .s16 or .blk file, or export to one."
 
-# The desktop part (file managers' thumbnails, image viewers), when built.
+# The desktop part (file managers' thumbnails, image viewers), when built;
+# one closing line for both.
+desktop=
 if [ -f "$build/pixbuf/libpixbufloader-c16.so" ]; then
-  bash scripts/install-desktop.sh "$build" out/examples
+  DESKTOP_DONE_LINE=no bash scripts/install-desktop.sh "$build" out/examples
+  desktop=" File managers and image viewers show them too (old thumbnails stay until refreshed)."
 fi
+echo "Done: start GIMP $gimp and open a .c16, .s16 or .blk file, or export to one.$desktop"

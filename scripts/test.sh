@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: a normal build and a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is needed, builds, and runs every test: a normal build, a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer, and a Windows
+# build whose tests run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 
-bash scripts/deps.sh
+bash scripts/deps.sh windows
 
-echo "== normal build"
-cmake -S . -B build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "== Windows build (MinGW-w64), its unit tests under Wine"
+cmake -S . -B build/windows --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/windows -j"$jobs"
+ctest --test-dir build/windows --output-on-failure -j"$jobs" | tee build/ctest-windows.log
+
+echo "== normal build (with the converter's tests against the Windows build's program, label windows)"
+cmake -S . -B build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITES_WINDOWS_BUILD="$PWD/build/windows" >/dev/null
 cmake --build build/normal -j"$jobs"
 ctest --test-dir build/normal --output-on-failure -j"$jobs" | tee build/ctest-normal.log
 
@@ -37,11 +44,18 @@ done
 echo "== fuzz smoke (seeds, then 50 s for each of the five targets)"
 bash scripts/fuzz.sh -t 50
 
-echo "== GIMP 3.0 plug-ins in the real GIMP 3.0 (in a Debian 13 root on Debian 12)"
-bash scripts/gimp3.sh | tee build/ctest-gimp3.log
+logs=(build/ctest-windows.log build/ctest-normal.log build/ctest-sanitize.log)
+if [ "$codename" = bookworm ]; then
+  echo "== GIMP 3.0 plug-ins in the real GIMP 3.0 (in a Debian 13 root: Debian 12 has GIMP 2.10)"
+  bash scripts/gimp3.sh | tee build/ctest-gimp3.log
+  logs+=(build/ctest-gimp3.log)
+else
+  # This system's GIMP is 3.0: the normal build made its plug-ins, and its
+  # ctest run above ran their tests (label gimp3) in it.
+  echo "== GIMP 3.0 plug-ins: tested in the normal build above (label gimp3, this system's GIMP 3.0)"
+fi
 
 # One closing line for the ctest runs (set -e has stopped us on any failure).
-logs=(build/ctest-normal.log build/ctest-sanitize.log build/ctest-gimp3.log)
 summary() { grep -oE 'out of [0-9]+' "$1" | tail -n 1 | grep -oE '[0-9]+'; }
 skipped() { grep -c '(Skipped)' "$1" || true; }
 total=0 skip=0

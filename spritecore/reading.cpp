@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "open_file.h"
 #include "general.h"
 #include "identify.h"
 #include "kinds.h"
@@ -116,10 +117,10 @@ static C16Sprite *finish_open(C16Sprite *sprite, C16FileType kind, const char *n
  * a regular file is looked at: what a pipe gives is read once. */
 static C16FileType content_kind(const char *path)
 {
-    struct stat st;
-    FILE *fp = stat(path, &st) == 0 && S_ISREG(st.st_mode) ? fopen(path, "rb") : NULL;
+    FILE *fp = c16_file_is_regular(path) ? c16_file_open(path, "rb") : NULL;
     if (fp == NULL)
         return C16_FILE_INVALID;
+    struct stat st;
     std::vector<uint8_t> head(IDENTIFY_HEAD_BYTES);
     size_t got = fread(head.data(), 1, head.size(), fp);
     uint64_t size = fstat(fileno(fp), &st) == 0 ? (uint64_t)st.st_size : got;
@@ -129,8 +130,7 @@ static C16FileType content_kind(const char *path)
 
 C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std::string *reason)
 {
-    struct stat st;
-    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (c16_file_is_folder(path)) {
         *reason = open_failure(name, "it is a folder, not a file");
         return NULL;
     }
@@ -142,13 +142,14 @@ C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std
     /* The library's line for a file it cannot open names its own check;
      * the system's reason says more.  Asked again, as logging may have
      * changed errno since. */
-    FILE *fp = fopen(path, "rb");
+    FILE *fp = c16_file_open(path, "rb");
     if (fp == NULL) {
         *reason = open_failure_errno(name, errno);
         return NULL;
     }
     std::vector<uint8_t> head(IDENTIFY_HEAD_BYTES);
     size_t got = fread(head.data(), 1, head.size(), fp);
+    struct stat st;
     uint64_t size = fstat(fileno(fp), &st) == 0 ? (uint64_t)st.st_size : got;
     fclose(fp);
     *reason = open_failure(name, refusal_clause(kind, size, head.data(), got));

@@ -1,7 +1,7 @@
 /* The system's side of the library's outputs (output.h): how a file is put
  * in place, kept safe meanwhile and given up again.  Private to spritelib;
- * one implementation per system (platform_posix*.cpp, chosen in CMake by
- * the name's prefix), every system call of the outputs behind these few
+ * one implementation per system (platform_posix*.cpp, platform_windows*.cpp,
+ * chosen in CMake by the name's prefix), every system call of the outputs behind these few
  * functions.
  *
  * A record stands for one file being written.  The bytes go to the

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include "check.h"
+#include "open_file.h"
 #include "layout.h"
 #include "release.h"
 #include "words.h"
@@ -492,7 +493,7 @@ C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type)
     sprite = c16_sprite_new();
     sprite->type = type;
 
-    fp = fopen(fname, "rb");
+    fp = c16_file_open(fname, "rb");
     c16_goto_if_fail(fp != NULL, C16_ERR_IO, fail_open);
 
     in = (C16Input *)malloc(sizeof *in);

@@ -119,7 +119,7 @@ bool encode_anim(C16Sprite *sprite, const std::vector<unsigned> &frames, unsigne
         }
     }
     WebPDataClear(&data);
-    *what = text_printf("%zu frames, %u x %u", frames.size(), width, height);
+    *what = text_printf("%u frames, %u x %u", (unsigned)frames.size(), width, height);
     return ok;
 }
 #else

@@ -1,45 +1,19 @@
 #include "claims.h"
 
-#include <climits>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
-
-/* The path a name reaches through its links, when the file is missing: a
- * link's target counts, not the link. */
-static std::string normalised(std::string path)
-{
-    for (int hops = 0; hops < 40; hops++) {
-        char link[PATH_MAX];
-        ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
-        if (n < 0)
-            break;
-        link[n] = '\0';
-        size_t slash = path.rfind('/');
-        path = link[0] == '/' || slash == std::string::npos ? std::string(link)
-                                                             : path.substr(0, slash + 1) + link;
-    }
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    char *real = realpath(dir.c_str(), NULL);
-    std::string out = real != NULL ? std::string(real) + "/" + base : path;
-    free(real);
-    return out;
-}
+#include "system.h"
 
 /* The identity of path; a missing file's path is worked out only when
  * normalise says so. */
 static FileIdentity identity_of(const std::string &path, bool normalise, bool *folder)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
+    unsigned long long dev = 0, ino = 0;
+    bool is_folder = false;
+    if (file_identity(path, &dev, &ino, &is_folder)) {
         if (folder != NULL)
-            *folder = S_ISDIR(st.st_mode);
-        return FileIdentity{true, (unsigned long long)st.st_dev, (unsigned long long)st.st_ino,
-                            std::string()};
+            *folder = is_folder;
+        return FileIdentity{true, dev, ino, std::string()};
     }
-    return FileIdentity{false, 0, 0, normalise ? normalised(path) : std::string()};
+    return FileIdentity{false, 0, 0, normalise ? missing_path(path) : std::string()};
 }
 
 static bool same(const FileIdentity &a, const FileIdentity &b)
@@ -86,8 +60,7 @@ std::string claims_check(const Claims &claims, const std::string &path)
         return "not written: the file exists (--force replaces it)";
     /* A link to nothing would make its target, somewhere the user may not
      * look: as cp, only when asked. */
-    struct stat st;
-    if (!id.exists && !claims.force && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    if (!id.exists && !claims.force && is_link(path))
         return "not writing through dangling symlink (--force writes its target)";
     return std::string();
 }

@@ -6,22 +6,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <glob.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "spritecore/reasons.h"
+#include "open_file.h"
 #include "spritecore/saving.h"
+#include "system.h"
 
 std::string output_name(const std::string &input, const std::string &dir,
                         const std::string &suffix)
 {
     if (input == "-")
-        return (dir.empty() ? std::string() : dir + (dir.back() == '/' ? "" : "/")) + "stdin" +
+        return (dir.empty() ? std::string() : dir + (is_separator(dir.back()) ? "" : "/")) + "stdin" +
                suffix;
-    size_t slash = input.rfind('/');
+    size_t slash = last_separator(input);
     std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
     size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0)
@@ -31,7 +30,7 @@ std::string output_name(const std::string &input, const std::string &dir,
                                                      : input.substr(0, slash + 1);
     if (where.empty())
         return base + suffix;
-    if (where.back() != '/')
+    if (!is_separator(where.back()))
         where += '/';
     return where + base + suffix;
 }
@@ -115,8 +114,7 @@ bool natural_less(const std::string &a, const std::string &b)
 
 bool is_folder(const std::string &path)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return c16_file_is_folder(path.c_str());
 }
 
 bool has_extension(const std::string &name, const char *ext)
@@ -133,7 +131,7 @@ static bool ends_with_png(const std::string &name)
 bool read_whole(const std::string &path, std::vector<uint8_t> *bytes, std::string *reason)
 {
     bytes->clear();
-    FILE *fp = fopen(path.c_str(), "rb");
+    FILE *fp = c16_file_open(path.c_str(), "rb");
     if (fp == NULL) {
         *reason = open_failure_errno(REASON_CLAUSE, errno);
         return false;
@@ -156,26 +154,17 @@ bool expand_inputs(const std::vector<std::string> &args, std::vector<std::string
     files->clear();
     for (const std::string &arg : args) {
         std::vector<std::string> found;
-        struct stat st;
-        bool exists = arg != "-" && stat(arg.c_str(), &st) == 0;
-        if (exists && S_ISDIR(st.st_mode) && !ends_with_png(arg)) {
-            DIR *d = opendir(arg.c_str());
-            while (d != NULL) {
-                struct dirent *e = readdir(d);
-                if (e == NULL)
-                    break;
-                std::string name = e->d_name;
+        unsigned long long dev, ino;
+        bool folder = false;
+        bool exists = arg != "-" && file_identity(arg, &dev, &ino, &folder);
+        if (exists && folder && !ends_with_png(arg)) {
+            std::vector<std::string> names;
+            folder_names(arg, &names);
+            for (const std::string &name : names)
                 if (name[0] != '.' && ends_with_png(name))
-                    found.push_back(arg + (arg.back() == '/' ? "" : "/") + name);
-            }
-            if (d != NULL)
-                closedir(d);
+                    found.push_back(arg + (is_separator(arg.back()) ? "" : "/") + name);
         } else if (!exists && arg.find_first_of("*?[") != std::string::npos) {
-            glob_t g;
-            if (glob(arg.c_str(), 0, NULL, &g) == 0)
-                for (size_t i = 0; i < g.gl_pathc; i++)
-                    found.push_back(g.gl_pathv[i]);
-            globfree(&g);
+            glob_paths(arg, &found);
         } else {
             files->push_back(arg);
             continue;

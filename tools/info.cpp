@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "open_file.h"
 #include "jobs.h"
 #include "json.h"
 #include "report.h"

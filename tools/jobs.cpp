@@ -1,5 +1,7 @@
 #include "jobs.h"
 
+#include "system.h"
+
 #include <condition_variable>
 #include <sched.h>
 #include <thread>
@@ -77,6 +79,5 @@ unsigned default_jobs(void)
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
         return (unsigned)CPU_COUNT(&set);
 #endif
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? cores : 1;
+    return processors();
 }

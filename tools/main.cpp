@@ -16,6 +16,7 @@
 #include "output.h"
 #include "report.h"
 #include "spritecore/kinds.h"
+#include "system.h"
 
 const char *const program_name = "sprite-tool";
 static const char version[] = "1.0";
@@ -484,6 +485,7 @@ static int run(int argc, char **argv)
  * abort. */
 int main(int argc, char **argv)
 {
+    system_start(&argc, &argv);
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc &) {

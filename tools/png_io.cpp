@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spritecore/frames.h"
+#include "open_file.h"
 #include "spritecore/reasons.h"
 
 static std::string spng_reason(int code)
@@ -223,7 +224,7 @@ static bool decode(spng_ctx *ctx, Rows *out, std::string *reason, const OnProgre
 static bool read_file(const std::string &path, Rows *rows, std::string *reason,
                       const OnProgress &progress)
 {
-    FILE *fp = fopen(path.c_str(), "rb");
+    FILE *fp = c16_file_open(path.c_str(), "rb");
     if (fp == NULL) {
         *reason = open_failure_errno(REASON_CLAUSE, errno);
         return false;

@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "commands.h"
+#include "system.h"
 
 namespace {
 
@@ -24,16 +23,6 @@ struct ProgressState {
     double done = -1;    /* < 0: no share yet */
     std::chrono::steady_clock::time_point item_start, last_draw;
 } progress;
-
-unsigned terminal_columns(void)
-{
-    struct winsize ws;
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
-        return ws.ws_col;
-    const char *c = getenv("COLUMNS");
-    int n = c != NULL ? atoi(c) : 0;
-    return n > 0 ? (unsigned)n : 80;
-}
 
 /* Characters, not bytes: UTF-8 continuation bytes do not count. */
 size_t columns_of(const std::string &s)
@@ -171,7 +160,7 @@ void progress_start(size_t total)
 {
     std::lock_guard<std::mutex> g(lock);
     progress = ProgressState();
-    progress.on = !quiet_mode && isatty(STDERR_FILENO);
+    progress.on = !quiet_mode && stderr_is_terminal();
     progress.total = total;
 }
 

@@ -312,11 +312,11 @@ bool frames_of_json(const std::string &text, std::vector<SheetFrame> *out, std::
         const JsonValue *rotated = e->get("rotated");
         const JsonValue *trimmed = e->get("trimmed");
         if (!rect_of(e->get("frame"), false, &f.from)) {
-            *reason = text_printf("frame %zu has no \"frame\" with x, y, w and h", k);
+            *reason = text_printf("frame %u has no \"frame\" with x, y, w and h", (unsigned)k);
             return false;
         }
         if (rotated != NULL && rotated->type == JsonValue::BOOL && rotated->boolean) {
-            *reason = text_printf("frame %zu is rotated, which sprites are not", k);
+            *reason = text_printf("frame %u is rotated, which sprites are not", (unsigned)k);
             return false;
         }
         f.w = f.from.w;
@@ -328,9 +328,9 @@ bool frames_of_json(const std::string &text, std::vector<SheetFrame> *out, std::
                 !rect_of(e->get("spriteSourceSize"), false, &placed) ||
                 (uint64_t)placed.x + f.from.w > source.w ||
                 (uint64_t)placed.y + f.from.h > source.h) {
-                *reason = text_printf("frame %zu is trimmed, but its sourceSize and "
+                *reason = text_printf("frame %u is trimmed, but its sourceSize and "
                                       "spriteSourceSize do not hold it",
-                                      k);
+                                      (unsigned)k);
                 return false;
             }
             f.w = source.w;
@@ -440,7 +440,7 @@ void make_frames(const Options &opts, const std::vector<SheetFrame> &frames, She
         if (frame == NULL) {
             std::lock_guard<std::mutex> g(cut->m);
             cut->made_ok = false;
-            cut->reason = text_printf("frame %zu: ", k) + as_clause(why);
+            cut->reason = text_printf("frame %u: ", (unsigned)k) + as_clause(why);
             return;
         }
     }
@@ -482,9 +482,9 @@ bool cut_sheet(const Options &opts, const std::string &file, const std::string &
         for (size_t k = 0; k < frames->size(); k++) {
             const Rect &r = (*frames)[k].from;
             if ((uint64_t)r.x + r.w > w || (uint64_t)r.y + r.h > h) {
-                *why = text_printf("frame %zu, %u x %u at %u, %u, lies outside the sheet of "
+                *why = text_printf("frame %u, %u x %u at %u, %u, lies outside the sheet of "
                                    "%u x %u pixels",
-                                   k, r.w, r.h, r.x, r.y, w, h);
+                                   (unsigned)k, r.w, r.h, r.x, r.y, w, h);
                 *about = json_name;
                 return false;
             }

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "files.h"
 #include "jobs.h"
+#include "open_file.h"
 #include "report.h"
 #include "spritecore/background.h"
 #include "spritecore/kinds.h"
@@ -17,6 +17,7 @@
 #include "spritecore/reasons.h"
 #include "spritecore/saving.h"
 #include "output.h"
+#include "system.h"
 
 static bool stdin_read = false;
 static std::vector<uint8_t> stdin_bytes;
@@ -143,7 +144,7 @@ bool png_frame_words(const std::string &file, const FrameOptions &options, Frame
 uint32_t stored_flags(const std::string &file, const C16Sprite *s)
 {
     uint8_t b[4];
-    FILE *fp = file == "-" ? NULL : fopen(file.c_str(), "rb");
+    FILE *fp = file == "-" ? NULL : c16_file_open(file.c_str(), "rb");
     bool got = fp != NULL && fread(b, 1, 4, fp) == 4;
     if (fp != NULL)
         fclose(fp);

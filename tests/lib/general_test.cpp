@@ -6,6 +6,7 @@
 
 #include "check.h"
 #include "general.h"
+#include "support/log_lines.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -76,8 +77,7 @@ static void fatal_when_null(void *p) { c16_assert(p != NULL); }
 TEST(ChecksDeathTest, FatalCheckExitsWithStatusOne)
 {
     EXPECT_EXIT(fatal_when_null(nullptr), testing::ExitedWithCode(1),
-                "\\*\\* ERROR \\*\\* file general_test.cpp: line [0-9]+ \\(fatal_when_null\\): "
-                "assertion 'p != NULL' failed!");
+                fatal_regex("general_test.cpp", "fatal_when_null", "p != NULL"));
 }
 
 static void unreachable_branch() { c16_assert_not_reached(); }
@@ -85,8 +85,7 @@ static void unreachable_branch() { c16_assert_not_reached(); }
 TEST(ChecksDeathTest, UnreachableBranchExitsWithStatusOne)
 {
     EXPECT_EXIT(unreachable_branch(), testing::ExitedWithCode(1),
-                "\\*\\* ERROR \\*\\* file general_test.cpp: line [0-9]+ \\(unreachable_branch\\): "
-                "This point should never be reached!");
+                unreachable_regex("general_test.cpp", "unreachable_branch"));
 }
 
 TEST(CleanUp, ReleasesOneArgumentPerLetter)

@@ -160,6 +160,8 @@ TEST(Progress, OnATerminalForBatchesOnly)
 {
     if (!terminal_available())
         GTEST_SKIP() << "no pseudo-terminal here";
+    if (tool_on_windows())
+        GTEST_SKIP() << "Wine redraws a console's output with escape sequences of its own";
     TempDir dir;
     for (int i = 0; i < 3; i++)
         reference_save_frames(dir / ("f" + std::to_string(i) + ".s16"), C16_FILE_S16,

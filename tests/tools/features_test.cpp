@@ -125,18 +125,15 @@ TEST(Features, StandardInputAndOutput)
     TempDir dir;
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, frames_of(1, 40));
     png_save_rgba(dir / "a.png", test_picture(5, 5, 41));
-    RunResult r = run_program({"/bin/sh", "-c",
-                               "\"$0\" import -q --kind s16 -o - - < a.png > out.s16",
-                               SPRITE_TOOL_PATH},
-                              dir.path);
+    RunResult r =
+        run_program(shell_with_tool("\"$@\" import -q --kind s16 -o - - < a.png > out.s16"),
+                    dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
     reference_save_frames(dir / "expected.s16", C16_FILE_S16, {test_picture(5, 5, 41)});
     EXPECT_TRUE(read_file(dir / "out.s16") == read_file(dir / "expected.s16"));
-    r = run_program({"/bin/sh", "-c", "\"$0\" info --kind c16 - < walk.c16", SPRITE_TOOL_PATH},
-                    dir.path);
+    r = run_program(shell_with_tool("\"$@\" info --kind c16 - < walk.c16"), dir.path);
     EXPECT_EQ(r.out.rfind("-: C16, flags 3", 0), 0u) << r.out << r.err;
-    r = run_program({"/bin/sh", "-c", "\"$0\" export -o - walk.c16 > w.png", SPRITE_TOOL_PATH},
-                    dir.path);
+    r = run_program(shell_with_tool("\"$@\" export -o - walk.c16 > w.png"), dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
     int ct = 0;
     EXPECT_EQ(png_load(dir / "w.png", &ct).width, 3u);
@@ -160,6 +157,8 @@ TEST(Features, ProgressLineFitsTheTerminal)
 {
     if (!terminal_available())
         GTEST_SKIP() << "no pseudo-terminal here";
+    if (tool_on_windows())
+        GTEST_SKIP() << "Wine redraws a console's output with escape sequences of its own";
     TempDir dir;
     std::string long_name = std::string(60, 'a') + "_middle_" + std::string(60, 'z') + ".s16";
     reference_save_frames(dir / long_name, C16_FILE_S16, frames_of(1, 60));

@@ -44,6 +44,8 @@ TEST(Info, TextNamesKindFlagsAndEveryFrame)
 
 TEST(Info, JsonIsOneArrayWithEscapedNames)
 {
+    if (tool_on_windows())
+        GTEST_SKIP() << "a name with \" and \\ is no Windows file name";
     InfoFiles f;
     reference_save_frames(f.dir / "q\"uo\\te.s16", C16_FILE_S16, {test_picture(3, 4, 5)});
     RunResult r = run_tool({"info", "--json", "sea.s16", "room.blk", "q\"uo\\te.s16"},

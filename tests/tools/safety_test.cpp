@@ -101,6 +101,8 @@ void big_png(const TempDir &dir)
  * 1, the old file as it was and nothing left beside it. */
 TEST(Safety, FileSizeLimitIsAnOrdinaryFailure)
 {
+    if (tool_on_windows())
+        GTEST_SKIP() << "a file size limit (ulimit -f, SIGXFSZ) is POSIX's";
     TempDir dir;
     png_save_rgba(dir / "big.png", test_picture(400, 300, 1));
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, {test_picture(400, 300, 2)});
@@ -143,6 +145,8 @@ TEST(Safety, FileSizeLimitIsAnOrdinaryFailure)
  * lands there whatever the timing. */
 TEST(Safety, InterruptedWritesLeaveNothing)
 {
+    if (tool_on_windows())
+        GTEST_SKIP() << "POSIX signals; Ctrl-C on Windows is tested in tests/windows";
     static const struct {
         int sig;
         bool hard_linked; /* written in place, the old bytes kept aside */
@@ -218,6 +222,8 @@ TEST(Safety, LongNamesAreWritten)
  * stays, the file it names gets the bytes. */
 TEST(Safety, SymbolicLinksAreWrittenThrough)
 {
+    if (tool_on_windows())
+        GTEST_SKIP() << "Wine shows a Unix symbolic link as the file it names, not as a link";
     TempDir dir;
     std::filesystem::create_directory(dir / "real");
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, {test_picture(6, 5, 1)});
@@ -360,6 +366,12 @@ TEST(Safety, StandardOutputLeavesNothingBehind)
             got += (size_t)n;
         }
         EXPECT_EQ(got, sizeof head);
+        if (ending == INTERRUPTED && tool_on_windows()) {
+            kill(pid, SIGKILL);
+            wait_for(pid);
+            GTEST_SKIP() << "the interruption is POSIX's SIGINT; Ctrl-C on Windows is tested in "
+                            "tests/windows";
+        }
         if (ending == INTERRUPTED)
             kill(pid, SIGINT);
         close(pipe_fds[0]);

@@ -40,10 +40,44 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path, ec);
 }
 
+std::vector<std::string> tool_command(void)
+{
+    static std::vector<std::string> command;
+    if (command.empty()) {
+        const char *runner = getenv("SPRITE_TOOL_RUNNER");
+        const char *program = getenv("SPRITE_TOOL_PROGRAM");
+        std::string tool = program != NULL && *program != '\0' ? program : SPRITE_TOOL_PATH;
+        if (runner != NULL && *runner != '\0')
+            command.push_back(runner);
+#ifdef SPRITE_TOOL_WINE
+        else if (tool.size() > 4 && tool.compare(tool.size() - 4, 4, ".exe") == 0)
+            command.push_back(SPRITE_TOOL_WINE);
+#endif
+        command.push_back(tool);
+    }
+    return command;
+}
+
+bool tool_on_windows(void)
+{
+    const std::string tool = tool_command().back();
+    return tool.size() > 4 && tool.compare(tool.size() - 4, 4, ".exe") == 0;
+}
+
+std::vector<std::string> shell_with_tool(const std::string &script)
+{
+    std::vector<std::string> argv = {"/bin/sh", "-c", script, "sh"};
+    for (const std::string &c : tool_command())
+        argv.push_back(c);
+    return argv;
+}
+
 std::vector<char *> tool_argv(const std::vector<std::string> &args)
 {
+    static std::vector<std::string> command = tool_command();
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(SPRITE_TOOL_PATH));
+    for (std::string &c : command)
+        argv.push_back(&c[0]);
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(NULL);
@@ -102,7 +136,7 @@ RunResult run_program(const std::vector<std::string> &args, const std::string &c
 
 RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd)
 {
-    std::vector<std::string> argv = {SPRITE_TOOL_PATH};
+    std::vector<std::string> argv = tool_command();
     argv.insert(argv.end(), args.begin(), args.end());
     return run_program(argv, cwd);
 }

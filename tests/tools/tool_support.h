@@ -20,6 +20,15 @@ struct RunResult {
     std::string err;
 };
 
+/* How sprite-tool is started: the program built beside the tests, or
+ * SPRITE_TOOL_PROGRAM, run through SPRITE_TOOL_RUNNER if set (a Windows
+ * build's .exe through cmake/wine-run.sh by default). */
+std::vector<std::string> tool_command(void);
+/* Whether that is the Windows program (under Wine): what only POSIX has is
+ * skipped then, with the reason. */
+bool tool_on_windows(void);
+/* sh -c script, the tool's command line as "$@" in it. */
+std::vector<std::string> shell_with_tool(const std::string &script);
 /* sprite-tool's argv for args, NULL-terminated; the strings stay args'. */
 std::vector<char *> tool_argv(const std::vector<std::string> &args);
 /* Runs sprite-tool with args in directory cwd, stdout and stderr to files. */

@@ -3,6 +3,10 @@
 #include <malloc.h>
 #include <stdlib.h>
 
+#ifdef _WIN32
+#define malloc_usable_size _msize
+#endif
+
 extern "C" {
 void *__real_malloc(size_t size);
 void *__real_calloc(size_t n, size_t size);

@@ -53,16 +53,24 @@ inline std::string regex_quote(const std::string &text)
     return out;
 }
 
+/* A line number: GoogleTest's own regular expressions on Windows have no
+ * bracket expressions, but \d. */
+#ifdef _WIN32
+const char line_number_regex[] = "\\d+";
+#else
+const char line_number_regex[] = "[0-9]+";
+#endif
+
 inline std::string fatal_regex(const std::string &file, const std::string &func,
                                const std::string &cond)
 {
-    return regex_quote("** ERROR ** file " + file + ": line ") + "[0-9]+" +
+    return regex_quote("** ERROR ** file " + file + ": line ") + line_number_regex +
            regex_quote(" (" + func + "): assertion '" + cond + "' failed!");
 }
 
 inline std::string unreachable_regex(const std::string &file, const std::string &func)
 {
-    return regex_quote("** ERROR ** file " + file + ": line ") + "[0-9]+" +
+    return regex_quote("** ERROR ** file " + file + ": line ") + line_number_regex +
            regex_quote(" (" + func + "): This point should never be reached!");
 }
 

@@ -1,13 +1,21 @@
 #include "sprite_files.h"
 
-#include <dirent.h>
-#include <ftw.h>
+#include "open_file.h"
+
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
+
+#ifdef _WIN32
+#include <filesystem>
+#include <random>
+#else
+#include <dirent.h>
+#include <ftw.h>
+#include <unistd.h>
+#endif
 
 LeBytes &LeBytes::u16(uint16_t v)
 {
@@ -36,6 +44,39 @@ LeBytes &LeBytes::words(const std::vector<uint16_t> &ws)
     return *this;
 }
 
+#ifdef _WIN32
+/* Windows: names as UTF-8 through std::filesystem's wide paths. */
+ScratchDir::ScratchDir()
+{
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    for (int tries = 0; tries < 100; tries++) {
+        std::filesystem::path p = base / ("spritelib-test-" + std::to_string(seed()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(p, ec)) {
+            path = p.u8string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a scratch folder");
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::u8path(path), ec);
+}
+
+std::vector<std::string> ScratchDir::entries() const
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(std::filesystem::u8path(path), ec))
+        names.push_back(e.path().filename().u8string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+#else
 ScratchDir::ScratchDir()
 {
     const char *tmp = getenv("TMPDIR");
@@ -74,9 +115,11 @@ std::vector<std::string> ScratchDir::entries() const
     return names;
 }
 
+#endif
+
 void write_bytes(const std::string &path, const Bytes &bytes)
 {
-    FILE *fp = fopen(path.c_str(), "wb");
+    FILE *fp = c16_file_open(path.c_str(), "wb");
     if (fp == NULL)
         throw std::runtime_error("cannot create " + path);
     if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size()) {
@@ -89,7 +132,7 @@ void write_bytes(const std::string &path, const Bytes &bytes)
 Bytes read_bytes(const std::string &path)
 {
     Bytes bytes;
-    FILE *fp = fopen(path.c_str(), "rb");
+    FILE *fp = c16_file_open(path.c_str(), "rb");
     if (fp == NULL)
         return bytes;
     uint8_t buf[65536];

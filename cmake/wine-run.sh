@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under Wine: the tests' and the
+# package's runner (CMAKE_CROSSCOMPILING_EMULATOR).  A prefix of its own
+# (SPRITES_WINEPREFIX, else under ~/.cache), made once under a lock, so
+# programs started at once do not each try to make it; Wine's own messages
+# off, and its own temporary files in the prefix, not in the caller's TMPDIR
+# (Windows programs have a temporary folder of their own there).
+set -euo pipefail
+wine=
+for w in wine64 /usr/lib/wine/wine64 wine; do
+  if command -v "$w" >/dev/null 2>&1; then wine=$(command -v "$w"); break; fi
+done
+[ -n "$wine" ] || { echo "wine-run.sh: no wine64 (apt-get install wine64)" >&2; exit 127; }
+export WINEPREFIX=${SPRITES_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/creatures-sprites-wine}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+if [ ! -f "$WINEPREFIX/.made" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.made" ]; then
+      "$wine" cmd /c exit >/dev/null 2>&1 || true
+      "${wine%/*}/wineserver" -w 2>/dev/null || true
+      touch "$WINEPREFIX/.made"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+mkdir -p "$WINEPREFIX/unix-tmp"
+export TMPDIR="$WINEPREFIX/unix-tmp"
+exec "$wine" "$@"
