@@ -310,16 +310,20 @@ TEST(Features, NoSurprises)
     TempDir dir;
     reference_save_background(dir / "bg.blk", test_picture(128, 128, 5));
     std::filesystem::create_directory(dir / "out");
-    std::filesystem::create_symlink("../gone/elsewhere.png", dir / "out/bg.png");
     std::filesystem::create_directory(dir / "gone");
-    RunResult r = run_tool({"export", "-o", "out", "bg.blk"}, dir.path);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sprite-tool: out/bg.png: not writing through dangling symlink (--force "
-                     "writes its target)\n");
-    EXPECT_FALSE(file_exists(dir / "gone/elsewhere.png"));
-    r = run_tool({"export", "-f", "-o", "out", "bg.blk"}, dir.path);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(file_exists(dir / "gone/elsewhere.png"));
+    RunResult r;
+    /* Wine shows a Unix symbolic link as the file it names, not as a link. */
+    if (!tool_on_windows()) {
+        std::filesystem::create_symlink("../gone/elsewhere.png", dir / "out/bg.png");
+        r = run_tool({"export", "-o", "out", "bg.blk"}, dir.path);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "sprite-tool: out/bg.png: not writing through dangling symlink (--force "
+                         "writes its target)\n");
+        EXPECT_FALSE(file_exists(dir / "gone/elsewhere.png"));
+        r = run_tool({"export", "-f", "-o", "out", "bg.blk"}, dir.path);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(file_exists(dir / "gone/elsewhere.png"));
+    }
 
     r = run_tool({"export", "--frames", "0", "-o", "gone", "bg.blk"}, dir.path);
     EXPECT_EQ(r.status, 0);

@@ -368,6 +368,8 @@ TEST(Anim, PlaysTheFramesWithTheirExactColours)
 #ifndef HAVE_WEBP_DECODER
     GTEST_SKIP() << "no libwebpdemux to read animations with";
 #else
+    if (tool_on_windows())
+        GTEST_SKIP() << "the Windows build is made without libwebp, so it makes no animations";
     TempDir dir;
     std::vector<Rgba> layers = {test_picture(6, 4, 1), test_picture(3, 7, 2),
                                 test_picture(5, 5, 3), test_picture(1, 1, 4)};
