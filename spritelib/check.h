@@ -51,6 +51,9 @@ __attribute__((noreturn))
 #endif
 void c16_fail_unreachable(const char *path, int line, const char *func);
 
+/* Stored by the reader as it gives up (and C16_CAUSE_NONE when it starts). */
+void c16_set_read_cause(C16Cause cause);
+
 /* Precondition failure: CRITICAL line.  The caller stores the code. */
 void c16_fail_check(const char *path, int line, const char *func, const char *cond);
 

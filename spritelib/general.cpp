@@ -9,6 +9,7 @@
 int32_t c16_ERR = 0;
 
 static char last_message[512];
+static C16Cause read_cause;
 static int quiet;
 
 static const char *const log_prefixes[] = {
@@ -92,4 +93,30 @@ void c16_fail_unreachable(const char *path, int line, const char *func)
     c16_log(C16_LOG_ERROR, "file %s: line %d (%s): This point should never be reached!",
             c16_source_name(path), line, func);
     exit(1);
+}
+
+C16Cause c16_read_cause(void)
+{
+    return read_cause;
+}
+
+void c16_set_read_cause(C16Cause cause)
+{
+    read_cause = cause;
+}
+
+const char *c16_cause_text(int cause)
+{
+    static const char *const texts[] = {
+        "no error",
+        "no file name or no bytes were given",
+        "the file could not be opened",
+        "the flags word is not one of the requested kind",
+        "the file ends before its data is complete",
+        "the file holds a size, a run or an end word that no valid file holds",
+        "not enough memory for what the file holds",
+    };
+    if (cause < 0 || (size_t)cause >= sizeof texts / sizeof texts[0])
+        return "unknown cause";
+    return texts[cause];
 }

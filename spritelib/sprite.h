@@ -69,6 +69,11 @@ enum { C16_MAX_U16_FIELD = 0xFFFF };
  * what black becomes where it must stay visible. */
 enum { C16_DARKEST_WORD = 0x0020 };
 
+/* Whether a file's flags word belongs to the kind: C16 files 2 or 3, S16
+ * and BLK files 0 or 1 (bit 0 is the pixel layout, bit 1 runs or rows).
+ * The reader's own rule; 0 for every other kind. */
+int c16_sprite_flags_fit(uint32_t flags, C16FileType type);
+
 typedef struct C16Sprite {
     uint32_t flags;
     uint16_t count;

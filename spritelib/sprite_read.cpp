@@ -122,6 +122,17 @@ static bool input_holds(const C16Input *in, uint64_t bytes)
     return in->left >= bytes;
 }
 
+int c16_sprite_flags_fit(uint32_t flags, C16FileType type)
+{
+    /* Either kind of pixel word; the other bits say runs or rows. */
+    const uint32_t layout = flags & ~(uint32_t)C16_FLAG_565;
+    if (type == C16_FILE_C16)
+        return layout == C16_FLAG_RUNS;
+    if (type == C16_FILE_S16 || type == C16_FILE_BLK)
+        return layout == 0;
+    return 0;
+}
+
 /* The reading steps keep the c16_ prefix of the library's operations: their
  * check lines have always named them so, and those names are matched (see
  * check.h). */
@@ -137,14 +148,9 @@ static void c16_sprite_read_preamble_from_file(C16Sprite *self, C16Input *fp, C1
     c16_return_if_fail(n == 1, C16_ERR_IO);
     uint32_t flags = le32_get(field);
 
-    /* Either kind of pixel word; the other bits say runs or rows. */
-    const uint32_t layout = flags & ~(uint32_t)C16_FLAG_565;
-    bool runs = layout == C16_FLAG_RUNS;
-    bool rows = layout == 0;
-    bool fits = (type == C16_FILE_C16 && runs) ||
-                ((type == C16_FILE_S16 || type == C16_FILE_BLK) && rows);
-    if (!fits) {
+    if (!c16_sprite_flags_fit(flags, type)) {
         /* Reported by the caller's bad-file line alone. */
+        c16_set_read_cause(C16_CAUSE_FLAGS);
         c16_ERR = C16_ERR_BAD_FILE;
         return;
     }
