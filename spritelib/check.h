@@ -54,6 +54,10 @@ void c16_fail_unreachable(const char *path, int line, const char *func);
 /* Stored by the reader as it gives up (and C16_CAUSE_NONE when it starts). */
 void c16_set_read_cause(C16Cause cause);
 
+/* A failed allocation: the ERROR line a fatal check writes, then
+ * C16_ERR_MEMORY; the process goes on and the operation gives up. */
+void c16_fail_memory(const char *path, int line, const char *func, const char *cond);
+
 /* Precondition failure: CRITICAL line.  The caller stores the code. */
 void c16_fail_check(const char *path, int line, const char *func, const char *cond);
 
@@ -135,7 +139,43 @@ void c16_fail_check(const char *path, int line, const char *func, const char *co
         }                                                                         \
     } while (0)
 
-/* Fatal check: allocations and internal invariants only, never bad input. */
+/* An allocation that came back NULL: the line of a fatal check, the code
+ * C16_ERR_MEMORY, and the operation's failure value (or its cleanup label).
+ * Whatever the operation built so far must be released by the caller of
+ * the return, so these come before anything is adopted. */
+#define c16_return_val_if_no_memory(expr, val)                                    \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_memory(__FILE__, __LINE__, __func__, #expr);                 \
+            return val;                                                           \
+        }                                                                         \
+    } while (0)
+
+#define c16_return_if_no_memory(expr)                                             \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_memory(__FILE__, __LINE__, __func__, #expr);                 \
+            return;                                                               \
+        }                                                                         \
+    } while (0)
+
+#define c16_goto_if_no_memory(expr, label)                                        \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_memory(__FILE__, __LINE__, __func__, #expr);                 \
+            goto label;                                                           \
+        }                                                                         \
+    } while (0)
+
+#define c16_return_val_if_no_memory_func(expr, val, func)                         \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_memory(__FILE__, __LINE__, func, #expr);                     \
+            return val;                                                           \
+        }                                                                         \
+    } while (0)
+
+/* Fatal check: internal invariants only, never bad input or memory. */
 #define c16_assert(expr)                                                          \
     do {                                                                          \
         if (!(expr))                                                              \

@@ -19,23 +19,37 @@ static const char *const log_prefixes[] = {
     "** ERROR ** ",
 };
 
-void c16_log(unsigned int level, const char *format, ...)
+static void log_line(unsigned int level, bool always, const char *format, va_list ap)
 {
-    va_list ap;
-    va_start(ap, format);
     if (level >= C16_LOG_WARNING && level <= C16_LOG_ERROR) {
         va_list copy;
         va_copy(copy, ap);
         vsnprintf(last_message, sizeof last_message, format, copy);
         va_end(copy);
     }
-    /* A fatal line is written even when quiet: the process ends after it. */
-    if (!quiet || level == C16_LOG_ERROR) {
+    if (!quiet || always) {
         if (level <= C16_LOG_ERROR)
             fputs(log_prefixes[level], stderr);
         vfprintf(stderr, format, ap);
         fputc('\n', stderr);
     }
+}
+
+static void log_always(unsigned int level, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    log_line(level, true, format, ap);
+    va_end(ap);
+}
+
+void c16_log(unsigned int level, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    /* A line after which the process ends is written even when quiet; the
+     * library's own such lines go through log_always. */
+    log_line(level, false, format, ap);
     va_end(ap);
 }
 
@@ -81,16 +95,23 @@ void c16_fail_check(const char *path, int line, const char *func, const char *co
             c16_source_name(path), line, func, cond);
 }
 
-void c16_fail_fatal(const char *path, int line, const char *func, const char *cond)
+void c16_fail_memory(const char *path, int line, const char *func, const char *cond)
 {
     c16_log(C16_LOG_ERROR, "file %s: line %d (%s): assertion '%s' failed!",
+            c16_source_name(path), line, func, cond);
+    c16_ERR = C16_ERR_MEMORY;
+}
+
+void c16_fail_fatal(const char *path, int line, const char *func, const char *cond)
+{
+    log_always(C16_LOG_ERROR, "file %s: line %d (%s): assertion '%s' failed!",
             c16_source_name(path), line, func, cond);
     exit(1);
 }
 
 void c16_fail_unreachable(const char *path, int line, const char *func)
 {
-    c16_log(C16_LOG_ERROR, "file %s: line %d (%s): This point should never be reached!",
+    log_always(C16_LOG_ERROR, "file %s: line %d (%s): This point should never be reached!",
             c16_source_name(path), line, func);
     exit(1);
 }

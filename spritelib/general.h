@@ -69,7 +69,8 @@ void c16_log(unsigned int level, const char *format, ...)
  * the reason of a failure.  The buffer is overwritten by the next such line. */
 const char *c16_last_message(void);
 
-/* on: lines other than fatal ones are no longer written, only kept for
+/* on: lines other than those after which the process ends (a broken
+ * invariant) are no longer written, only kept for
  * c16_last_message; for front-ends that show reasons their own way (a
  * converter's one line per file, an image loader inside another program).
  * Off at program start. */

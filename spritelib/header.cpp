@@ -9,7 +9,7 @@
 C16Header *c16_header_new(void)
 {
     C16Header *self = (C16Header *)calloc(1, sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->offsets = NULL;
     c16_ERR = C16_ERR_NONE;
     return self;
@@ -18,7 +18,7 @@ C16Header *c16_header_new(void)
 C16Header *c16_header_new_with_data(uint16_t width, uint16_t height, uint32_t *offsets)
 {
     C16Header *self = (C16Header *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->width = width;
     self->height = height;
     self->offsets = offsets;

@@ -10,12 +10,13 @@
 #include "check.h"
 #include "general.h"
 #include "release.h"
+#include "word565.h"
 #include "words.h"
 
 /* The 5-6-5 word of one RGB pixel, truncating each channel. */
 static inline uint16_t rgb_word(const uint8_t *rgb)
 {
-    return (uint16_t)(((rgb[0] & 0xF8) << 8) | ((rgb[1] & 0xFC) << 3) | (rgb[2] >> 3));
+    return c16_word_from_rgb(rgb[0], rgb[1], rgb[2]);
 }
 
 /* Most lines of a background are one long colour run, and the borders
@@ -64,7 +65,7 @@ size_t words_clear_length(const uint16_t *p, size_t n)
 C16Run *c16_run_new(void)
 {
     C16Run *self = (C16Run *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->type = C16_RUN_TRANSPARENT;
     self->length = 0;
     self->pixels = NULL;
@@ -75,7 +76,7 @@ C16Run *c16_run_new(void)
 C16Run *c16_run_new_with_data(uint16_t type, uint16_t length, uint16_t *pixels)
 {
     C16Run *self = (C16Run *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->type = type;
     self->length = length;
     self->pixels = pixels;
@@ -91,13 +92,15 @@ C16Run *c16_run_new_from_pixels(const uint16_t *pixels, uint16_t n)
     c16_return_val_if_fail(n > 0, C16_ERR_EMPTY, NULL);
 
     C16Run *self = (C16Run *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
 
     size_t len = 1;
     if (pixels[0] != 0) {
         len = words_colour_length(pixels, n);
         uint16_t *myPixels = (uint16_t *)malloc(len * sizeof *myPixels);
-        c16_assert(myPixels != NULL);
+        if (myPixels == NULL)
+            free(self);
+        c16_return_val_if_no_memory(myPixels != NULL, NULL);
         memcpy(myPixels, pixels, len * sizeof *myPixels);
         self->type = C16_RUN_COLOUR;
         self->pixels = myPixels;
@@ -117,7 +120,7 @@ C16Run *c16_run_new_from_rgb(const uint8_t *rgb, uint16_t maxlen)
     c16_return_val_if_fail(maxlen > 0, C16_ERR_EMPTY, NULL);
 
     C16Run *self = (C16Run *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
 
     uint16_t first = rgb_word(rgb);
     size_t n = 1;
@@ -139,11 +142,15 @@ C16Run *c16_run_new_from_rgb(const uint8_t *rgb, uint16_t maxlen)
         uint16_t *pixels;
         if (n < room || n == maxlen) {
             pixels = (uint16_t *)malloc(n * sizeof *pixels);
-            c16_assert(pixels != NULL);
+            if (pixels == NULL)
+                free(self);
+            c16_return_val_if_no_memory(pixels != NULL, NULL);
             memcpy(pixels, local, n * sizeof *pixels);
         } else {
             pixels = (uint16_t *)malloc(maxlen * sizeof *pixels);
-            c16_assert(pixels != NULL);
+            if (pixels == NULL)
+                free(self);
+            c16_return_val_if_no_memory(pixels != NULL, NULL);
             memcpy(pixels, local, n * sizeof *pixels);
             while (n < maxlen && (word = rgb_word(rgb + 3 * n)) != 0)
                 pixels[n++] = word;

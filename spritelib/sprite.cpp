@@ -9,7 +9,7 @@
 C16Sprite *c16_sprite_new(void)
 {
     C16Sprite *self = (C16Sprite *)calloc(1, sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->type = C16_FILE_C16;
     self->headers = NULL;
     self->images = NULL;
@@ -22,7 +22,7 @@ C16Sprite *c16_sprite_new_with_data(uint32_t flags, uint16_t count, C16FileType 
                                     C16Header **headers, C16Image **images)
 {
     C16Sprite *self = (C16Sprite *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->flags = flags;
     self->count = count;
     self->type = type;

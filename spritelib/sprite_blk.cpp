@@ -82,11 +82,15 @@ uint8_t **c16_sprite_get_blk_image(C16Sprite *self)
     uint32_t rows = (uint32_t)self->blk_height * C16_BLK_TILE;
     size_t row_bytes = (size_t)self->blk_width * C16_BLK_TILE_ROW;
     uint8_t **blk_image = (uint8_t **)malloc((rows > 0 ? rows : 1) * sizeof *blk_image);
-    c16_assert(blk_image != NULL);
+    c16_return_val_if_no_memory(blk_image != NULL, NULL);
     for (uint32_t i = 0; i < rows; i++) {
         /* Not cleared: the tiles cover every byte. */
         blk_image[i] = (uint8_t *)malloc(row_bytes > 0 ? row_bytes : 1);
-        c16_assert(blk_image[i] != NULL);
+        if (blk_image[i] == NULL) {
+            free_rows(blk_image, i);
+            c16_fail_memory(__FILE__, __LINE__, __func__, "blk_image[i] != NULL");
+            return NULL;
+        }
     }
     for (uint32_t y = 0; y < self->blk_height; y++) {
         if (!fill_band(self, (uint16_t)y, blk_image + y * C16_BLK_TILE)) {

@@ -19,15 +19,35 @@
 #include "image_fill.h"
 #include "layout.h"
 #include "output.h"
+#include "image_store.h"
 #include "release.h"
 
 /* Number of tags a run of len pixels is written as: a tag holds at most
  * C16_RUN_MAX pixels, so longer runs are split.  The header offsets and the
  * writer must agree on this. */
-static uint32_t run_tag_count(uint16_t len)
+static uint32_t run_tag_count(uint32_t len)
 {
-    return len <= C16_RUN_MAX ? 1 : ((uint32_t)len + C16_RUN_MAX - 1) / C16_RUN_MAX;
+    return len <= C16_RUN_MAX ? 1 : (len + C16_RUN_MAX - 1) / C16_RUN_MAX;
 }
+
+/* Words line j of an image that keeps a store is written as: its tags and
+ * colour words. */
+static uint64_t store_line_words(const C16Image *image, uint16_t j)
+{
+    ImageStore *store = image->store;
+    if (!store->plain)
+        return store_starts(store)[j + 1] - store_starts(store)[j];
+    uint64_t n = 0;
+    LineWalk walk = line_walk(store, image->width, j);
+    Span s;
+    while (line_next(&walk, &s))
+        n += run_tag_count(s.length) + (s.type == C16_RUN_COLOUR ? s.length : 0);
+    return n;
+}
+
+/* Writes one span as tags of at most C16_RUN_MAX pixels and their words;
+ * false after the line of the write that failed. */
+static bool put_span(FILE *fp, const Span *s);
 
 /* Stores value as offset entry index of header.  A header that cannot hold
  * it (none, too few lines, no array) is refused by c16_header_set_offset_nth,
@@ -87,8 +107,13 @@ static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *fun
         if (store && !put_offset(self->headers[i], 0, (uint32_t)pos))
             return false;
         for (uint16_t j = 0; j < image->height; j++) {
+            if (image->store != NULL) {
+                pos += C16_FIELD_WORD * store_line_words(image, j);
+                goto line_end;
+            }
             if (!image_has_lines(image, j))
                 return false;
+            {
             C16Run *const *line = image->runs[j];
             for (uint16_t k = 0; k < image->run_nums[j]; k++) {
                 const C16Run *run = line != NULL ? line[k] : NULL;
@@ -102,6 +127,8 @@ static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *fun
                 if (run->type == C16_RUN_COLOUR)
                     pos += C16_FIELD_WORD * (uint64_t)run->length;
             }
+            }
+        line_end:
             pos += C16_FIELD_WORD; /* the end of the line */
             if (j + 1 < image->height) {
                 c16_return_val_if_fail_func(pos <= C16_MAX_OFFSET, C16_ERR_RANGE, false, func);
@@ -124,7 +151,7 @@ void c16_sprite_compute_headers(C16Sprite *self)
 
     if (self->headers == NULL) {
         C16Header **headers = (C16Header **)calloc(count, sizeof *headers);
-        c16_assert(headers != NULL);
+        c16_return_if_no_memory(headers != NULL);
         for (uint16_t i = 0; i < count; i++) {
             const C16Image *image = images[i];
             if (image == NULL) {
@@ -136,8 +163,15 @@ void c16_sprite_compute_headers(C16Sprite *self)
             }
             const uint16_t height = image->height;
             uint32_t *offsets = (uint32_t *)calloc(height > 0 ? height : 1, sizeof *offsets);
-            c16_assert(offsets != NULL);
+            if (offsets == NULL)
+                headers_release(headers, i);
+            c16_return_if_no_memory(offsets != NULL);
             headers[i] = c16_header_new_with_data(image->width, height, offsets);
+            if (headers[i] == NULL) {
+                free(offsets);
+                headers_release(headers, i);
+                return;
+            }
         }
         self->headers = headers;
     }
@@ -215,6 +249,30 @@ static int put_offsets(FILE *fp, const uint32_t *offsets, size_t n)
 #endif
 }
 
+static bool put_span(FILE *fp, const Span *s)
+{
+    uint32_t done = 0;
+    do {
+        const uint32_t left = s->length - done;
+        const uint32_t piece = left > (uint32_t)C16_RUN_MAX ? (uint32_t)C16_RUN_MAX : left;
+        int n = put16(fp, (uint16_t)((piece << 1) | s->type));
+        c16_return_val_if_fail_func(n == 1, C16_ERR_GENERAL, false,
+                                    "c16_sprite_write_image_to_file");
+        if (s->type == C16_RUN_COLOUR) {
+            n = put_words(fp, s->pixels + done, piece);
+            /* A kept text, from when a run went out in one piece. */
+            if (n != (int)piece) {
+                c16_fail_check(__FILE__, __LINE__, "c16_sprite_write_image_to_file",
+                               "n == c16_run_get_length(runs[j])");
+                c16_ERR = C16_ERR_GENERAL;
+                return false;
+            }
+        }
+        done += piece;
+    } while (done < s->length);
+    return true;
+}
+
 /* Writes the lines of one C16 image, without the image's control word.
  * Runs longer than a tag can hold go out as several runs of the same kind.
  * False, with c16_ERR set, when a write fails or a run is missing.  Keeps
@@ -226,7 +284,25 @@ static bool c16_sprite_write_image_to_file(const C16Image *image, FILE *fp)
     c16_assert(h > 0);
     c16_assert(w > 0);
 
-    for (uint16_t i = 0; i < h; i++) {
+    ImageStore *store = image->store;
+    for (uint16_t i = 0; store != NULL && i < h; i++) {
+        if (!store->plain) {
+            /* The words are the file's: tags and colour words. */
+            const uint64_t *starts = store_starts(store);
+            const uint64_t n = starts[i + 1] - starts[i];
+            c16_return_val_if_fail_text(put_words(fp, store_words(store) + starts[i], n) == (int)n,
+                                        "n == c16_run_get_length(runs[j])", C16_ERR_GENERAL, false);
+        } else {
+            LineWalk walk = line_walk(store, w, i);
+            Span s;
+            while (line_next(&walk, &s))
+                if (!put_span(fp, &s))
+                    return false;
+        }
+        int n = put16(fp, 0);
+        c16_return_val_if_fail(n == 1, C16_ERR_GENERAL, false);
+    }
+    for (uint16_t i = 0; store == NULL && i < h; i++) {
         const uint16_t count = image->run_nums[i];
         C16Run *const *line = image->runs[i];
         for (uint16_t j = 0; j < count; j++) {
@@ -237,22 +313,9 @@ static bool c16_sprite_write_image_to_file(const C16Image *image, FILE *fp)
                 (void)c16_run_get_type(NULL);
                 return false;
             }
-            const uint16_t type = run->type;
-            const uint16_t len = run->length;
-            const uint16_t *pixels = run->pixels;
-            uint16_t done = 0;
-            do {
-                uint16_t piece = (uint16_t)(len - done > C16_RUN_MAX ? C16_RUN_MAX : len - done);
-                int n = put16(fp, (uint16_t)((piece << 1) | type));
-                c16_return_val_if_fail(n == 1, C16_ERR_GENERAL, false);
-                if (type == C16_RUN_COLOUR) {
-                    n = put_words(fp, pixels + done, piece);
-                    /* A kept text, from when a run went out in one piece. */
-                    c16_return_val_if_fail_text(n == piece, "n == c16_run_get_length(runs[j])",
-                                                C16_ERR_GENERAL, false);
-                }
-                done = (uint16_t)(done + piece);
-            } while (done < len);
+            const Span s = {run->type, run->length, run->pixels};
+            if (!put_span(fp, &s))
+                return false;
         }
         int n = put16(fp, 0);
         c16_return_val_if_fail(n == 1, C16_ERR_GENERAL, false);
@@ -293,9 +356,9 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
         const uint16_t height = image->height;
         c16_return_val_if_fail(width > 0, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail(height > 0, C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail_text(image->run_nums != NULL, "c16_image_get_run_nums(image) != NULL",
-                                    C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail_text(image->runs != NULL,
+        c16_return_val_if_fail_text(image->store != NULL || image->run_nums != NULL,
+                                    "c16_image_get_run_nums(image) != NULL", C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail_text(image->store != NULL || image->runs != NULL,
                                     "c16_image_get_lines_as_runs(image) != NULL",
                                     C16_ERR_GENERAL, 0);
         c16_return_val_if_fail_text(header->width == width, "c16_header_get_width(header) == width",
@@ -355,7 +418,7 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
             const uint16_t w = image->width;
             const uint16_t h = image->height;
             uint16_t *row = (uint16_t *)malloc(w * sizeof *row);
-            c16_assert(row != NULL);
+            c16_goto_if_no_memory(row != NULL, fail);
             for (uint16_t r = 0; r < h; r++) {
                 image_fill_pixels(image, r, row);
                 n = put_words(fp, row, w);
