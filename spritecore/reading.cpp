@@ -9,44 +9,37 @@
 #include "kinds.h"
 #include "reasons.h"
 
-/* The library sums a failed read up in one of these two lines (the words
- * are its own, kept for the callers that match them); whatever else a file
- * can make it refuse is a check about a run or a size. */
-static const char SHORT_READ[] = "Could read from file without errors!";
-
-static bool flags_fit(uint32_t flags, C16FileType kind)
-{
-    bool runs = flags == C16_FLAGS_C16 || flags == C16_FLAG_RUNS;
-    bool rows = flags == C16_FLAGS_S16 || flags == 0;
-    return kind == C16_FILE_C16 ? runs : rows;
-}
-
 static const char *article(C16FileType kind)
 {
     return kind == C16_FILE_S16 ? "an" : "a";
 }
 
 /* What was wrong with a file the library refused, from its size, its first
- * bytes and the library's last line. */
+ * bytes and the cause the library gives. */
 static std::string refusal_clause(C16FileType kind, uint64_t size, const uint8_t *head,
                                   size_t head_len)
 {
     const char *label = kind_label(kind);
+    const C16Cause cause = c16_read_cause();
     if (size == 0)
         return "the file is empty";
-    if (head_len >= 4) {
+    if (cause == C16_CAUSE_FLAGS && head_len >= 4) {
         uint32_t flags = (uint32_t)head[0] | (uint32_t)head[1] << 8 | (uint32_t)head[2] << 16 |
                          (uint32_t)head[3] << 24;
-        if (!flags_fit(flags, kind)) {
-            const char *like = flags <= C16_FLAGS_S16 ? ", as in S16 and BLK files"
-                               : flags <= C16_FLAGS_C16 ? ", as in C16 files"
-                                                        : "";
-            return text_printf("the file is not %s %s file (its flags word is %u%s)",
-                               article(kind), label, (unsigned)flags, like);
-        }
+        const char *like = flags <= C16_FLAGS_S16 ? ", as in S16 and BLK files"
+                           : flags <= C16_FLAGS_C16 ? ", as in C16 files"
+                                                    : "";
+        return text_printf("the file is not %s %s file (its flags word is %u%s)", article(kind),
+                           label, (unsigned)flags, like);
     }
-    if (strcmp(c16_last_message(), SHORT_READ) == 0)
+    switch (cause) {
+    case C16_CAUSE_TRUNCATED:
         return "the file ends before its data is complete (it is truncated or damaged)";
+    case C16_CAUSE_MEMORY:
+        return "there is not enough memory for what it holds";
+    default:
+        break;
+    }
     return text_printf("the file is not a valid %s file (its data is damaged)", label);
 }
 
