@@ -58,6 +58,11 @@ void c16_set_read_cause(C16Cause cause);
  * C16_ERR_MEMORY; the process goes on and the operation gives up. */
 void c16_fail_memory(const char *path, int line, const char *func, const char *cond);
 
+/* A step of the system that failed: the CRITICAL line of a precondition
+ * check with the system's reason after it ("...failed: No space left on
+ * device"); errno is kept for the caller. */
+void c16_fail_system(const char *path, int line, const char *func, const char *cond, int err);
+
 /* Precondition failure: CRITICAL line.  The caller stores the code. */
 void c16_fail_check(const char *path, int line, const char *func, const char *cond);
 
@@ -172,6 +177,17 @@ void c16_fail_check(const char *path, int line, const char *func, const char *co
         if (!(expr)) {                                                            \
             c16_fail_memory(__FILE__, __LINE__, func, #expr);                     \
             return val;                                                           \
+        }                                                                         \
+    } while (0)
+
+/* Precondition check of a system step that sets errno on failure: its
+ * line names the step and gives errno's text. */
+#define c16_goto_if_fail_errno(expr, code, label)                                 \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_system(__FILE__, __LINE__, __func__, #expr, errno);          \
+            c16_ERR = (code);                                                     \
+            goto label;                                                           \
         }                                                                         \
     } while (0)
 

@@ -1,6 +1,7 @@
 #include "general.h"
 #include "check.h"
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -93,6 +94,13 @@ void c16_fail_check(const char *path, int line, const char *func, const char *co
 {
     c16_log(C16_LOG_CRITICAL, "file %s: line %d (%s): assertion '%s' failed!",
             c16_source_name(path), line, func, cond);
+}
+
+void c16_fail_system(const char *path, int line, const char *func, const char *cond, int err)
+{
+    c16_log(C16_LOG_CRITICAL, "file %s: line %d (%s): assertion '%s' failed: %s",
+            c16_source_name(path), line, func, cond, err != 0 ? strerror(err) : "unknown error");
+    errno = err;
 }
 
 void c16_fail_memory(const char *path, int line, const char *func, const char *cond)

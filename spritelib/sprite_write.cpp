@@ -329,8 +329,7 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
     C16Output *out = NULL;
     FILE *fp = NULL;
     int n = 0;
-    int closed;
-    int renamed;
+    C16Output *output = NULL;
 
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
     c16_return_val_if_fail(fname != NULL, C16_ERR_GENERAL, 0);
@@ -430,14 +429,13 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
         }
     }
 
-    /* Kept texts, from when the save closed and renamed its file itself: the
-     * output does both now. */
-    closed = c16_output_close(out);
+    /* Each step of the output names itself and the system's reason. */
     fp = NULL;
-    c16_goto_if_fail_text(closed == 0, "fclose(fp) == 0", C16_ERR_GENERAL, fail);
-    renamed = c16_output_commit(out);
+    c16_goto_if_fail_errno(c16_output_close(out) == 0, C16_ERR_GENERAL, fail);
+    /* The commit releases the output, also when it fails. */
+    output = out;
     out = NULL;
-    c16_goto_if_fail_text(renamed == 0, "rename(tmpname, fname) == 0", C16_ERR_GENERAL, fail);
+    c16_goto_if_fail_errno(c16_output_commit(output) == 0, C16_ERR_GENERAL, fail);
 
     c16_ERR = C16_ERR_NONE;
     return 1;
