@@ -11,6 +11,7 @@
 #include "general.h"
 #include "kinds.h"
 #include "reasons.h"
+#include "word565.h"
 
 std::string frame_layer_name(const char *path, unsigned index)
 {
@@ -55,7 +56,7 @@ struct RuleCounts {
 static inline uint16_t rule(unsigned r, unsigned g, unsigned b, unsigned alpha,
                             const FrameOptions &o, RuleCounts *c)
 {
-    uint16_t word = (uint16_t)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+    uint16_t word = c16_word_from_rgb(r, g, b);
     if (alpha < o.alpha_threshold) {
         c->faint += alpha > 0;
         return 0;

@@ -1,6 +1,7 @@
 #include "preview.h"
 
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "general.h"
@@ -46,8 +47,8 @@ static std::vector<uint32_t> targets(uint32_t side, uint32_t out)
     return t;
 }
 
-bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *out,
-                   std::string *reason)
+static bool frame_preview(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *out,
+                          std::string *reason)
 {
     if (sprite->images == NULL || index >= sprite->count || sprite->images[index] == NULL) {
         *reason = NO_FRAME_TO_SHOW;
@@ -101,7 +102,8 @@ bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *ou
     return true;
 }
 
-bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::string *reason)
+static bool background_preview(C16Sprite *sprite, uint32_t size, Picture *out,
+                               std::string *reason)
 {
     uint32_t across = sprite->blk_width, down = sprite->blk_height;
     uint32_t width = across * C16_BLK_TILE, height = down * C16_BLK_TILE;
@@ -146,6 +148,34 @@ bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::str
         }
     }
     return true;
+}
+
+/* The sums of a preview are held in vectors: a heap that runs out fails
+ * the preview with its size, and the picture made so far is released. */
+static bool out_of_memory(Picture *out, uint32_t size, std::string *reason)
+{
+    picture_free(out);
+    *reason = text_printf("There is not enough memory for a preview of %u pixels", (unsigned)size);
+    return false;
+}
+
+bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *out,
+                   std::string *reason)
+{
+    try {
+        return frame_preview(sprite, index, size, out, reason);
+    } catch (const std::bad_alloc &) {
+        return out_of_memory(out, size, reason);
+    }
+}
+
+bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::string *reason)
+{
+    try {
+        return background_preview(sprite, size, out, reason);
+    } catch (const std::bad_alloc &) {
+        return out_of_memory(out, size, reason);
+    }
 }
 
 bool file_preview(const char *path, C16FileType kind, const char *name, uint32_t size,

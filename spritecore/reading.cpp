@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 #include "general.h"
@@ -73,27 +74,44 @@ static bool background_complete(C16Sprite *sprite, std::string *clause)
 }
 
 /* What every opened sprite goes through: true colours, a complete grid. */
+static C16Sprite *finish_open_checked(C16Sprite *sprite, C16FileType kind, const char *name,
+                                      std::string *reason);
+
 static C16Sprite *finish_open(C16Sprite *sprite, C16FileType kind, const char *name,
                               std::string *reason)
 {
+    try {
+        return finish_open_checked(sprite, kind, name, reason);
+    } catch (const std::bad_alloc &) {
+        c16_sprite_free(sprite);
+        throw;
+    }
+}
+
+static C16Sprite *finish_open_checked(C16Sprite *sprite, C16FileType kind, const char *name,
+                                      std::string *reason)
+{
     std::string clause;
     if (kind == C16_FILE_BLK && !background_complete(sprite, &clause)) {
-        c16_sprite_free(sprite);
+        /* The reason first: a heap that runs out while making it must
+         * still find the sprite to release. */
         *reason = open_failure(name, clause);
+        c16_sprite_free(sprite);
         return NULL;
     }
     /* Everything after this takes pixel words as 5-6-5: a 5-5-5 file would
      * show wrong colours, and be saved again as a 5-6-5 file with them. */
     c16_sprite_convert_555_to_565(sprite);
     if (c16_ERR != C16_ERR_NONE) {
-        c16_sprite_free(sprite);
         *reason = open_failure(name, "its 5-5-5 colours could not be converted");
+        c16_sprite_free(sprite);
         return NULL;
     }
     return sprite;
 }
 
-C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std::string *reason)
+static C16Sprite *open_file(const char *path, C16FileType kind, const char *name,
+                            std::string *reason)
 {
     struct stat st;
     if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -120,8 +138,8 @@ C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std
     return NULL;
 }
 
-C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind, const char *name,
-                              std::string *reason)
+static C16Sprite *open_memory(const void *data, size_t size, C16FileType kind,
+                              const char *name, std::string *reason)
 {
     C16Sprite *sprite = c16_sprite_new_from_memory(data, size, kind);
     if (sprite != NULL)
@@ -129,6 +147,38 @@ C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind, c
     *reason = open_failure(name, refusal_clause(kind, size, (const uint8_t *)data,
                                                 size < 4 ? size : 4));
     return NULL;
+}
+
+/* The reasons are strings: should the heap run out while they are made,
+ * the sprite made so far is released and the reason is that. */
+static C16Sprite *out_of_memory(C16Sprite *sprite, const char *name, std::string *reason)
+{
+    c16_sprite_free(sprite);
+    try {
+        *reason = open_failure(name, "there is not enough memory for what it holds");
+    } catch (const std::bad_alloc &) {
+        reason->clear();
+    }
+    return NULL;
+}
+
+C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std::string *reason)
+{
+    try {
+        return open_file(path, kind, name, reason);
+    } catch (const std::bad_alloc &) {
+        return out_of_memory(NULL, name, reason);
+    }
+}
+
+C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind, const char *name,
+                              std::string *reason)
+{
+    try {
+        return open_memory(data, size, kind, name, reason);
+    } catch (const std::bad_alloc &) {
+        return out_of_memory(NULL, name, reason);
+    }
 }
 
 void sprite_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height)

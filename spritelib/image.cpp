@@ -8,6 +8,7 @@
 #include "image_fill.h"
 #include "image_store.h"
 #include "release.h"
+#include "word565.h"
 
 /* malloc that treats a zero-sized request as a success: images of width or
  * height 0 are legal and still get their (empty) arrays. */
@@ -309,9 +310,9 @@ static inline uint8_t *put_colour(uint8_t *dst, const uint16_t *pixels, uint16_t
 #endif
     for (; k < len; k++) {
         const uint16_t w = pixels[k];
-        dst[0] = (uint8_t)((w >> 8) & 0xF8);
-        dst[1] = (uint8_t)((w >> 3) & 0xFC);
-        dst[2] = (uint8_t)((w & 0x1F) << 3);
+        dst[0] = c16_word_red(w);
+        dst[1] = c16_word_green(w);
+        dst[2] = c16_word_blue(w);
         if (BPP == 4)
             dst[3] = 255;
         dst += BPP;
