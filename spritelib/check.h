@@ -13,10 +13,11 @@
  *    names, the one the caller called;
  *  - the _text forms keep a condition text that is no longer the code's own
  *    spelling, mostly texts written against a getter the code has stopped
- *    calling ("index < c16_sprite_get_count(self)"); each such place says so;
- *  - a few calls are made only for their line: where an operation has always
- *    failed through a getter's check, that getter is called on the failing
- *    case, so that its line and code come out as before;
+ *    calling ("index < c16_sprite_get_count(self)"); the texts are named in
+ *    kept_texts.h, one table;
+ *  - where an operation has always failed through a getter's check (a NULL
+ *    run, a missing image), c16_fail_as writes that getter's line and code
+ *    from the same table, without calling the getter;
  *  - wordings that read oddly are kept on purpose, among them "Could read
  *    from file without errors!" and "Image has height 0" without its "!" in
  *    the row conversions.

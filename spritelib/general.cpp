@@ -1,5 +1,6 @@
 #include "general.h"
 #include "check.h"
+#include "kept_texts.h"
 
 #include <errno.h>
 #include <stdarg.h>
@@ -101,6 +102,13 @@ void c16_fail_system(const char *path, int line, const char *func, const char *c
     c16_log(C16_LOG_CRITICAL, "file %s: line %d (%s): assertion '%s' failed: %s",
             c16_source_name(path), line, func, cond, err != 0 ? strerror(err) : "unknown error");
     errno = err;
+}
+
+void c16_fail_kept(const KeptLine *kept, int line)
+{
+    c16_log(C16_LOG_CRITICAL, "file %s: line %d (%s): assertion '%s' failed!", kept->file, line,
+            kept->func, kept->cond);
+    c16_ERR = kept->code;
 }
 
 void c16_fail_memory(const char *path, int line, const char *func, const char *cond)

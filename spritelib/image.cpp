@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "check.h"
+#include "kept_texts.h"
 #include "general.h"
 #include "image_fill.h"
 #include "image_store.h"
@@ -25,14 +26,15 @@ static void drop_rows(uint8_t **lines, size_t n)
     free(lines);
 }
 
-static C16Run *run_from_row(const uint8_t *rgb, uint16_t n)
+/* The run constructor that would read a missing row refuses it. */
+static const KeptLine &no_row(const uint8_t *)
 {
-    return c16_run_new_from_rgb(rgb, n);
+    return KEPT_NO_RGB_ROW;
 }
 
-static C16Run *run_from_row(const uint16_t *pixels, uint16_t n)
+static const KeptLine &no_row(const uint16_t *)
 {
-    return c16_run_new_from_pixels(pixels, n);
+    return KEPT_NO_PIXEL_ROW;
 }
 
 static ImageStore *store_from_rows(uint16_t width, uint16_t height, const uint8_t *const *rows)
@@ -63,9 +65,7 @@ static bool rows_to_runs(C16Image *self, T *const *lines, const char *func)
         c16_return_val_if_fail_func(lines != NULL, C16_ERR_NULL_ARG, false, func);
     for (uint32_t i = 0; width > 0 && i < height; i++) {
         if (lines[i] == NULL) {
-            /* Refused by the run constructor that would read the row, a call
-             * made for its line and code. */
-            (void)run_from_row(lines[i], width);
+            c16_fail_as(no_row(lines[i]));
             return false;
         }
     }
@@ -200,16 +200,15 @@ void c16_image_set_run_nums(C16Image *self, uint16_t *run_nums)
 }
 
 /* The indexed accessors refuse an image whose arrays were never stored (the
- * reader sets the sizes first and the arrays last) instead of indexing NULL.
- * Their condition texts are kept from when they called the getters. */
+ * reader sets the sizes first and the arrays last) instead of indexing NULL. */
 uint16_t c16_image_get_run_num_nth(C16Image *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
-    c16_return_val_if_fail_text(index < self->height, "index < c16_image_get_height(self)",
+    c16_return_val_if_fail_text(index < self->height, KEPT_IMAGE_INDEX,
                                 C16_ERR_RANGE, 0);
     if (!image_make_records(self, __func__))
         return 0;
-    c16_return_val_if_fail_text(self->run_nums != NULL, "c16_image_get_run_nums(self) != NULL",
+    c16_return_val_if_fail_text(self->run_nums != NULL, KEPT_IMAGE_RUN_NUMS,
                                 C16_ERR_NULL_ARG, 0);
     c16_ERR = C16_ERR_NONE;
     return self->run_nums[index];
@@ -218,11 +217,11 @@ uint16_t c16_image_get_run_num_nth(C16Image *self, uint16_t index)
 void c16_image_set_run_num_nth(C16Image *self, uint16_t index, uint16_t count)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail_text(index < self->height, "index < c16_image_get_height(self)",
+    c16_return_if_fail_text(index < self->height, KEPT_IMAGE_INDEX,
                             C16_ERR_RANGE);
     if (!image_make_records(self, __func__))
         return;
-    c16_return_if_fail_text(self->run_nums != NULL, "c16_image_get_run_nums(self) != NULL",
+    c16_return_if_fail_text(self->run_nums != NULL, KEPT_IMAGE_RUN_NUMS,
                             C16_ERR_NULL_ARG);
     self->run_nums[index] = count;
     c16_ERR = C16_ERR_NONE;
@@ -249,11 +248,11 @@ void c16_image_set_lines_as_runs(C16Image *self, C16Run ***runs)
 C16Run **c16_image_get_line_nth_runs(C16Image *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
-    c16_return_val_if_fail_text(index < self->height, "index < c16_image_get_height(self)",
+    c16_return_val_if_fail_text(index < self->height, KEPT_IMAGE_INDEX,
                                 C16_ERR_RANGE, NULL);
     if (!image_make_records(self, __func__))
         return NULL;
-    c16_return_val_if_fail_text(self->runs != NULL, "c16_image_get_lines_as_runs(self) != NULL",
+    c16_return_val_if_fail_text(self->runs != NULL, KEPT_IMAGE_RUNS,
                                 C16_ERR_NULL_ARG, NULL);
     c16_ERR = C16_ERR_NONE;
     return self->runs[index];
@@ -262,11 +261,11 @@ C16Run **c16_image_get_line_nth_runs(C16Image *self, uint16_t index)
 void c16_image_set_line_nth_runs(C16Image *self, uint16_t index, C16Run **runs)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail_text(index < self->height, "index < c16_image_get_height(self)",
+    c16_return_if_fail_text(index < self->height, KEPT_IMAGE_INDEX,
                             C16_ERR_RANGE);
     if (!image_make_records(self, __func__))
         return;
-    c16_return_if_fail_text(self->runs != NULL, "c16_image_get_lines_as_runs(self) != NULL",
+    c16_return_if_fail_text(self->runs != NULL, KEPT_IMAGE_RUNS,
                             C16_ERR_NULL_ARG);
     self->runs[index] = runs;
     c16_ERR = C16_ERR_NONE;
@@ -324,14 +323,13 @@ bool image_has_lines(C16Image *image, uint16_t i)
 {
     if (image->store != NULL)
         return true;
-    /* Calls made for their lines: these getters are what refused such an
-     * image when the conversions went through them. */
+    (void)i;
     if (image->run_nums == NULL) {
-        (void)c16_image_get_run_num_nth(image, i);
+        c16_fail_as(KEPT_NO_RUN_NUMS);
         return false;
     }
     if (image->runs == NULL) {
-        (void)c16_image_get_line_nth_runs(image, i);
+        c16_fail_as(KEPT_NO_LINES);
         return false;
     }
     return true;
@@ -366,8 +364,7 @@ static bool line_to_row(C16Image *self, uint16_t i, uint8_t *dst, uint16_t width
         /* A line that claims runs but holds no array reads as empty slots. */
         const C16Run *run = line != NULL ? line[j] : NULL;
         if (run == NULL) {
-            /* Refused with the line of the run getter that read the slot. */
-            (void)c16_run_get_pixels(NULL);
+            c16_fail_as(KEPT_NO_RUN_PIXELS);
             return false;
         }
         const uint16_t len = run->length;
@@ -521,11 +518,10 @@ static void line_to_pixels(C16Image *self, uint32_t i, uint16_t *row, uint16_t w
     for (uint32_t j = 0; j < self->run_nums[i]; j++) {
         const C16Run *run = line != NULL ? line[j] : NULL;
         if (run == NULL) {
-            /* An empty slot covers nothing, after the lines of the two run
-             * getters that read it; the line then falls short of its width,
-             * which the last check makes fatal. */
-            (void)c16_run_get_length(NULL);
-            (void)c16_run_get_type(NULL);
+            /* An empty slot covers nothing; the line then falls short of
+             * its width, which the last check makes fatal. */
+            c16_fail_as(KEPT_NO_RUN_LENGTH);
+            c16_fail_as(KEPT_NO_RUN_TYPE);
             continue;
         }
         const uint16_t len = run->length;

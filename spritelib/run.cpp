@@ -8,6 +8,7 @@
 #endif
 
 #include "check.h"
+#include "kept_texts.h"
 #include "general.h"
 #include "release.h"
 #include "word565.h"
@@ -240,14 +241,13 @@ void c16_run_set_pixels(C16Run *self, uint16_t *pixels)
 }
 
 /* A transparent run, or a colour run whose array was never attached, holds
- * no words to index: refused like a NULL run rather than dereferenced.  The
- * condition texts are kept from when these called the getters. */
+ * no words to index: refused like a NULL run rather than dereferenced. */
 uint16_t c16_run_get_pixel_nth(C16Run *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
-    c16_return_val_if_fail_text(index < self->length, "index < c16_run_get_length(self)",
+    c16_return_val_if_fail_text(index < self->length, KEPT_RUN_INDEX,
                                 C16_ERR_RANGE, 0);
-    c16_return_val_if_fail_text(self->pixels != NULL, "c16_run_get_pixels(self) != NULL",
+    c16_return_val_if_fail_text(self->pixels != NULL, KEPT_RUN_PIXELS,
                                 C16_ERR_NULL_ARG, 0);
     c16_ERR = C16_ERR_NONE;
     return self->pixels[index];
@@ -256,9 +256,9 @@ uint16_t c16_run_get_pixel_nth(C16Run *self, uint16_t index)
 void c16_run_set_pixel_nth(C16Run *self, uint16_t index, uint16_t value)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail_text(index < self->length, "index < c16_run_get_length(self)",
+    c16_return_if_fail_text(index < self->length, KEPT_RUN_INDEX,
                             C16_ERR_RANGE);
-    c16_return_if_fail_text(self->pixels != NULL, "c16_run_get_pixels(self) != NULL",
+    c16_return_if_fail_text(self->pixels != NULL, KEPT_RUN_PIXELS,
                             C16_ERR_NULL_ARG);
     self->pixels[index] = value;
     c16_ERR = C16_ERR_NONE;

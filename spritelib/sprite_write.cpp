@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "check.h"
+#include "kept_texts.h"
 #include "image_fill.h"
 #include "layout.h"
 #include "output.h"
@@ -67,8 +68,7 @@ static bool put_offset(C16Header *header, uint16_t index, uint32_t value)
  * count them (BLK: from byte 4).  Every such position must fit the 32 bits
  * of its field: when one does not, false after a line naming func, with
  * C16_ERR_RANGE.  The other refusals are those compute_headers has always
- * made, with the lines of the getters it went through (calls made for
- * them).  store: the positions go into the headers.  Otherwise they are
+ * made, with the lines of the getters it went through (kept_texts.h).  store: the positions go into the headers.  Otherwise they are
  * only counted, for a sprite the writer has checked, and a missing run,
  * which the writer reports itself, counts nothing. */
 static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *func)
@@ -85,7 +85,7 @@ static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *fun
                 return false;
             const C16Image *image = images[i];
             if (image == NULL) {
-                (void)c16_image_get_width(NULL);
+                c16_fail_as(KEPT_NO_IMAGE_WIDTH);
                 return false;
             }
             pos += (uint64_t)C16_FIELD_WORD * image->width * image->height;
@@ -95,7 +95,7 @@ static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *fun
 
     for (uint16_t i = 0; i < count; i++) {
         if (images[i] == NULL) {
-            (void)c16_image_get_height(NULL);
+            c16_fail_as(KEPT_NO_IMAGE_HEIGHT);
             return false;
         }
         /* The header's data offset and its height - 1 line offsets. */
@@ -120,7 +120,7 @@ static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *fun
                 if (run == NULL) {
                     if (!store)
                         continue;
-                    (void)c16_run_get_length(NULL);
+                    c16_fail_as(KEPT_NO_RUN_LENGTH);
                     return false;
                 }
                 pos += C16_FIELD_WORD * run_tag_count(run->length);
@@ -155,9 +155,8 @@ void c16_sprite_compute_headers(C16Sprite *self)
         for (uint16_t i = 0; i < count; i++) {
             const C16Image *image = images[i];
             if (image == NULL) {
-                /* Refused by the getter that read its width, a call made
-                 * for the line and the code. */
-                (void)c16_image_get_width(NULL);
+                /* Refused as the getter that read its width refused it. */
+                c16_fail_as(KEPT_NO_IMAGE_WIDTH);
                 headers_release(headers, i);
                 return;
             }
@@ -260,10 +259,9 @@ static bool put_span(FILE *fp, const Span *s)
                                     "c16_sprite_write_image_to_file");
         if (s->type == C16_RUN_COLOUR) {
             n = put_words(fp, s->pixels + done, piece);
-            /* A kept text, from when a run went out in one piece. */
             if (n != (int)piece) {
                 c16_fail_check(__FILE__, __LINE__, "c16_sprite_write_image_to_file",
-                               "n == c16_run_get_length(runs[j])");
+                               KEPT_WRITE_PIXELS);
                 c16_ERR = C16_ERR_GENERAL;
                 return false;
             }
@@ -291,7 +289,7 @@ static bool c16_sprite_write_image_to_file(const C16Image *image, FILE *fp)
             const uint64_t *starts = store_starts(store);
             const uint64_t n = starts[i + 1] - starts[i];
             c16_return_val_if_fail_text(put_words(fp, store_words(store) + starts[i], n) == (int)n,
-                                        "n == c16_run_get_length(runs[j])", C16_ERR_GENERAL, false);
+                                        KEPT_WRITE_PIXELS, C16_ERR_GENERAL, false);
         } else {
             LineWalk walk = line_walk(store, w, i);
             Span s;
@@ -308,9 +306,8 @@ static bool c16_sprite_write_image_to_file(const C16Image *image, FILE *fp)
         for (uint16_t j = 0; j < count; j++) {
             const C16Run *run = line != NULL ? line[j] : NULL;
             if (run == NULL) {
-                /* Refused by the getter that read its kind, a call made for
-                 * the line and the code. */
-                (void)c16_run_get_type(NULL);
+                /* Refused as the getter that read its kind refused it. */
+                c16_fail_as(KEPT_NO_RUN_TYPE);
                 return false;
             }
             const Span s = {run->type, run->length, run->pixels};
@@ -340,8 +337,7 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
     C16Image *const *images = self->images;
 
     /* Refuse, before a byte is written, what the format cannot hold: a file
-     * that says one thing in its headers and another in its data.  The texts
-     * that name getters are kept from when the checks went through them. */
+     * that says one thing in its headers and another in its data. */
     if (count > 0) {
         c16_return_val_if_fail(headers != NULL, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail(images != NULL, C16_ERR_GENERAL, 0);
@@ -356,16 +352,16 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
         c16_return_val_if_fail(width > 0, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail(height > 0, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail_text(image->store != NULL || image->run_nums != NULL,
-                                    "c16_image_get_run_nums(image) != NULL", C16_ERR_GENERAL, 0);
+                                    KEPT_WRITE_RUN_NUMS, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail_text(image->store != NULL || image->runs != NULL,
-                                    "c16_image_get_lines_as_runs(image) != NULL",
+                                    KEPT_WRITE_RUNS,
                                     C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail_text(header->width == width, "c16_header_get_width(header) == width",
+        c16_return_val_if_fail_text(header->width == width, KEPT_WRITE_WIDTH,
                                     C16_ERR_GENERAL, 0);
         c16_return_val_if_fail_text(header->height == height,
-                                    "c16_header_get_height(header) == height", C16_ERR_GENERAL, 0);
+                                    KEPT_WRITE_HEIGHT, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail_text(header->offsets != NULL,
-                                    "c16_header_get_offsets(header) != NULL", C16_ERR_GENERAL, 0);
+                                    KEPT_WRITE_OFFSETS, C16_ERR_GENERAL, 0);
     }
     /* The offsets go out as the headers hold them, so the sprite itself must
      * fit: headers whose computation was refused for a sprite past 4 GiB
