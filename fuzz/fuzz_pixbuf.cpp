@@ -15,6 +15,7 @@
 
 #include "harness.h"
 #include "loader.h"
+#include "spritecore/identify.h"
 #include "spritecore/reading.h"
 
 namespace {
@@ -157,12 +158,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         bool ok = feed_in_pieces(module, data, size, hash(data, size, kind), &feed, &error);
         FUZZ_CHECK(ok == (error == NULL), "kind %u: outcome and error disagree", (unsigned)kind);
 
+        /* Every module shows what the content is, where it is a sprite. */
+        C16FileType shown = identify_sprite(data, size, size);
+        if (shown == C16_FILE_INVALID)
+            shown = kind;
+
         /* A file the core refuses is refused with the core's reason. */
         std::string reason;
         uint8_t *exact = (uint8_t *)malloc(size > 0 ? size : 1);
         memcpy(exact, data, size);
         c16_log_set_quiet(1);
-        C16Sprite *sprite = sprite_open_memory(size > 0 ? exact : NULL, size, kind, NULL, &reason);
+        C16Sprite *sprite = sprite_open_memory(size > 0 ? exact : NULL, size, shown, NULL, &reason);
         c16_sprite_free(sprite);
         free(exact);
         if (sprite == NULL)
@@ -176,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(feed.pixbuf == NULL || feed.prepared == 1, "kind %u", (unsigned)kind);
         } else if (!feed.declined) {
             FUZZ_CHECK(feed.prepared == 1, "kind %u: success without a picture", (unsigned)kind);
-            FUZZ_CHECK(gdk_pixbuf_get_has_alpha(feed.pixbuf) == (kind != C16_FILE_BLK),
+            FUZZ_CHECK(gdk_pixbuf_get_has_alpha(feed.pixbuf) == (shown != C16_FILE_BLK),
                        "kind %u: alpha", (unsigned)kind);
             for (size_t r = 0; r < feed.rows_updated.size(); r++)
                 FUZZ_CHECK(feed.rows_updated[r], "kind %u: row %zu never updated",

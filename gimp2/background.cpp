@@ -5,6 +5,7 @@
 
 #include "plugin.h"
 #include "spritecore/background.h"
+#include "spritecore/kinds.h"
 #include "spritecore/reading.h"
 #include "spritecore/texts.h"
 
@@ -133,7 +134,8 @@ int background_save(const char *filename, gint32 image, gint32 drawable, GimpRun
     gint32 work_image = image, work_drawable = drawable;
     gboolean exported = gimp_drawable_type(drawable) != GIMP_RGB_IMAGE;
     if (exported) {
-        GimpExportReturn how = plugin_export(&work_image, &work_drawable, "blkimage", "BLK",
+        GimpExportReturn how = plugin_export(&work_image, &work_drawable, "blkimage",
+                                             kind_description(C16_FILE_BLK),
                                              GIMP_EXPORT_CAN_HANDLE_RGB, run_mode);
         if (how == GIMP_EXPORT_CANCEL)
             return PLUGIN_CANCELLED;
@@ -142,6 +144,12 @@ int background_save(const char *filename, gint32 image, gint32 drawable, GimpRun
                               "not converted");
             return 0;
         }
+    }
+    if (run_mode == GIMP_RUN_INTERACTIVE && gimp_display_name() != NULL) {
+        std::string note = padding_note(gimp_drawable_width(work_drawable),
+                                        gimp_drawable_height(work_drawable));
+        if (!note.empty())
+            gimp_message(note.c_str());
     }
     int result = write_background(work_drawable, filename);
     if (exported)

@@ -3,7 +3,7 @@
 #include "frames.h"
 #include "thumbnail.h"
 
-static const FramesFormat c16_frames = {C16_FILE_C16, "c16image", "C16"};
+static const FramesFormat c16_frames = {C16_FILE_C16, "c16image", "Creatures C16 sprite"};
 
 gint32 load_c16image(const char *filename)
 {

@@ -3,7 +3,7 @@
 #include "frames.h"
 #include "thumbnail.h"
 
-static const FramesFormat s16_frames = {C16_FILE_S16, "s16image", "S16"};
+static const FramesFormat s16_frames = {C16_FILE_S16, "s16image", "Creatures S16 sprite"};
 
 gint32 load_s16image(const char *filename)
 {

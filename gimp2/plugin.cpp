@@ -7,6 +7,7 @@
 #include <string>
 
 #include "general.h"
+#include "spritecore/kinds.h"
 #include "spritecore/reading.h"
 #include "spritecore/saving.h"
 #include "spritecore/texts.h"
@@ -59,19 +60,31 @@ static const GimpParamDef thumb_return_vals[] = {
 };
 enum { THUMB_REPLIES = 1 + G_N_ELEMENTS(thumb_return_vals) };
 
+/* The kind a format's procedures handle, by its extension. */
+static C16FileType kind_of(const PluginFormat *f)
+{
+    return kind_from_name((std::string(".") + f->extension).c_str());
+}
+
 void plugin_query(const PluginFormat *f)
 {
+    /* The name the desktop gives the files names them in GIMP's lists too;
+     * the MIME type and the magic let GIMP know a file by its content. */
+    C16FileType kind = kind_of(f);
+    const char *label = kind_description(kind);
     gimp_plugin_domain_register(text_domain, locale_dir);
     gimp_plugin_help_register(text_domain, help_path);
     gimp_install_procedure(f->load_name, f->load_blurb, f->load_help, plugin_author,
-                           plugin_author, date, f->label, NULL, GIMP_PLUGIN,
+                           plugin_author, date, label, NULL, GIMP_PLUGIN,
                            G_N_ELEMENTS(load_args), G_N_ELEMENTS(load_return_vals), load_args,
                            load_return_vals);
     gimp_install_procedure(f->save_name, f->save_blurb, f->save_help, plugin_author,
-                           plugin_author, date, f->label, "RGB", GIMP_PLUGIN,
+                           plugin_author, date, label, "RGB", GIMP_PLUGIN,
                            G_N_ELEMENTS(save_args), 0, save_args, NULL);
-    gimp_register_load_handler(f->load_name, f->extension, "");
+    gimp_register_magic_load_handler(f->load_name, f->extension, "", kind_gimp_magics(kind));
+    gimp_register_file_handler_mime(f->load_name, kind_mime_type(kind));
     gimp_register_save_handler(f->save_name, f->extension, "");
+    gimp_register_file_handler_mime(f->save_name, kind_mime_type(kind));
     if (f->thumb_name != NULL) {
         gimp_install_procedure(f->thumb_name, "Loads a preview of the file for the Open dialog",
                                "Makes a small image of the file without loading all of it",
@@ -99,7 +112,7 @@ void plugin_set_reason(const char *format, ...)
 C16Sprite *plugin_open_sprite(const char *filename, guint32 kind)
 {
     std::string reason;
-    C16Sprite *sprite = sprite_open(filename, kind, filename, &reason);
+    C16Sprite *sprite = sprite_open(filename, kind, NULL, &reason);
     if (sprite == NULL)
         plugin_set_reason("%s", reason.c_str());
     return sprite;
@@ -108,7 +121,7 @@ C16Sprite *plugin_open_sprite(const char *filename, guint32 kind)
 int plugin_save_sprite(C16Sprite *sprite, const char *filename, const char *why_not)
 {
     std::string reason = why_not;
-    bool saved = sprite != NULL && sprite_save(sprite, filename, &reason);
+    bool saved = sprite != NULL && sprite_save(sprite, filename, NULL, &reason);
     c16_sprite_free(sprite);
     if (!saved)
         plugin_set_reason("%s", reason.c_str());

@@ -31,7 +31,8 @@ typedef struct PluginFormat {
     const char *save_name;   /* "file_c16_save" */
     const char *save_blurb;
     const char *save_help;
-    const char *label;       /* menu label and file-type name: "C16" */
+    const char *label;       /* the format's short name: "C16" (GIMP's lists show the
+                              * kind's description, spritecore/kinds.h) */
     const char *extension;   /* "c16" */
     /* The new image's ID, or -1 once the reason is set or logged by the library. */
     gint32 (*load)(const char *filename);

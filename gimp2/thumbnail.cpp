@@ -39,7 +39,7 @@ gint32 thumbnail_load(const char *filename, C16FileType kind, gint size, Thumbna
 {
     FilePreview preview;
     std::string reason;
-    if (!file_preview(filename, kind, filename, size > 0 ? (guint32)size : 1, &preview,
+    if (!file_preview(filename, kind, NULL, size > 0 ? (guint32)size : 1, &preview,
                       &reason)) {
         plugin_set_reason("%s", reason.c_str());
         return -1;

@@ -88,7 +88,7 @@ static bool send_bands(C16Sprite *sprite, GeglBuffer *buffer, uint32_t width, st
 GimpImage *background_load(const char *path, C16FileType kind, C16Sprite **opened,
                            std::string *reason)
 {
-    C16Sprite *sprite = sprite_open(path, kind, path, reason);
+    C16Sprite *sprite = sprite_open(path, kind, NULL, reason);
     *opened = sprite;
     if (sprite == NULL)
         return NULL;
@@ -162,7 +162,7 @@ bool background_save(GimpImage *image, const char *path, C16FileType, const Fram
     C16Sprite *sprite = ok ? background_cut_finish(cut, reason) : NULL;
     if (!ok)
         background_cut_free(cut);
-    ok = sprite != NULL && sprite_save(sprite, path, reason);
+    ok = sprite != NULL && sprite_save(sprite, path, NULL, reason);
     if (sprite != NULL)
         c16_sprite_free(sprite);
     return ok;

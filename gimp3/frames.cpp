@@ -20,7 +20,7 @@ static const Babl *rgba_u8(void)
 GimpImage *frames_load(const char *path, C16FileType kind, C16Sprite **opened,
                        std::string *reason)
 {
-    C16Sprite *sprite = sprite_open(path, kind, path, reason);
+    C16Sprite *sprite = sprite_open(path, kind, NULL, reason);
     *opened = sprite;
     if (sprite == NULL)
         return NULL;
@@ -146,7 +146,7 @@ bool frames_save(GimpImage *image, const char *path, C16FileType kind,
     }
     C16Sprite *sprite = sprite_of_frames(kind, frames, count, reason);
     free(frames);
-    ok = sprite != NULL && sprite_save(sprite, path, reason);
+    ok = sprite != NULL && sprite_save(sprite, path, NULL, reason);
     if (sprite != NULL)
         c16_sprite_free(sprite);
     return ok;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "general.h"
+#include "spritecore/kinds.h"
 #include "spritecore/preview.h"
 #include "spritecore/reasons.h"
 #include "spritecore/texts.h"
@@ -116,6 +117,12 @@ static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode run_mode
         !ask_options(procedure, config, image))
         return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, NULL);
     FrameOptions frame_options = f->frame_options ? frame_options_of(config) : FrameOptions();
+    if (f->kind == C16_FILE_BLK && run_mode == GIMP_RUN_INTERACTIVE && gimp_display_name() != NULL) {
+        std::string note =
+            padding_note((unsigned)gimp_image_get_width(image), (unsigned)gimp_image_get_height(image));
+        if (!note.empty())
+            gimp_message(note.c_str());
+    }
     std::string reason;
     gchar *path = local_path(file, &reason);
     bool saved = path != NULL && f->fits(image, &reason);
@@ -142,7 +149,7 @@ static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint
     GimpImage *image = NULL;
     gchar *path = local_path(file, &reason);
     if (path != NULL &&
-        file_preview(path, f->kind, path, size > 0 ? (uint32_t)size : 1, &preview, &reason)) {
+        file_preview(path, f->kind, NULL, size > 0 ? (uint32_t)size : 1, &preview, &reason)) {
         image = host_image_of_picture(preview.picture, preview.layer_name, &reason);
         file_preview_free(&preview);
     }
@@ -196,18 +203,24 @@ static GimpProcedure *create_procedure(GimpPlugIn *plug_in, const gchar *name)
     } else if (strcmp(name, f->load_name) == 0) {
         procedure = gimp_load_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run_load,
                                             data, NULL);
-        gimp_procedure_set_menu_label(procedure, f->label);
+        gimp_procedure_set_menu_label(procedure, kind_description(f->kind));
         gimp_procedure_set_documentation(procedure, f->load_blurb, f->load_blurb, name);
         gimp_file_procedure_set_extensions(GIMP_FILE_PROCEDURE(procedure), f->extension);
+        gimp_file_procedure_set_mime_types(GIMP_FILE_PROCEDURE(procedure),
+                                           kind_mime_type(f->kind));
+        gimp_file_procedure_set_magics(GIMP_FILE_PROCEDURE(procedure), kind_gimp_magics(f->kind));
         gimp_load_procedure_set_thumbnail_loader(GIMP_LOAD_PROCEDURE(procedure), f->thumb_name);
     } else if (strcmp(name, f->export_name) == 0) {
         procedure = gimp_export_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, FALSE,
                                               run_export, data, NULL);
         gimp_procedure_set_image_types(procedure, "*");
-        gimp_procedure_set_menu_label(procedure, f->label);
+        gimp_procedure_set_menu_label(procedure, kind_description(f->kind));
         gimp_procedure_set_documentation(procedure, f->export_blurb, f->export_blurb, name);
-        gimp_file_procedure_set_format_name(GIMP_FILE_PROCEDURE(procedure), f->label);
+        gimp_file_procedure_set_format_name(GIMP_FILE_PROCEDURE(procedure),
+                                            kind_description(f->kind));
         gimp_file_procedure_set_extensions(GIMP_FILE_PROCEDURE(procedure), f->extension);
+        gimp_file_procedure_set_mime_types(GIMP_FILE_PROCEDURE(procedure),
+                                           kind_mime_type(f->kind));
         gimp_export_procedure_set_capabilities(GIMP_EXPORT_PROCEDURE(procedure), f->capabilities,
                                                NULL, NULL, NULL);
         if (f->frame_options)

@@ -16,7 +16,8 @@
 
 struct HostFormat {
     C16FileType kind;
-    const char *label;        /* menu label and format name: "C16" */
+    const char *label;        /* the format's short name: "C16" (GIMP's lists and dialogs
+                               * show the kind's description, spritecore/kinds.h) */
     const char *extension;    /* "c16" */
     const char *load_name;    /* "file-c16-load" */
     const char *export_name;  /* "file-c16-export" */

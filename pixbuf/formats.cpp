@@ -16,22 +16,26 @@ const FormatText S16_TEXT = {"s16", "Creatures S16 sprite", {"image/x-s16", NULL
 const FormatText BLK_TEXT = {"blk", "Creatures BLK background", {"image/x-blk", NULL},
                              {"blk", NULL}};
 
-/* The flags word is all a file starts with, and S16 and BLK files share
- * theirs, so these are weak hints: gdk-pixbuf as Debian builds it picks a
- * loader by the MIME type of the file's name instead.  The flags words of
- * 5-5-5 files (0 and 2) are left out, as four zero bytes start far too many
- * other files.  In a mask, ' ' matches the byte and 'z' a zero byte. */
+/* Weaker than the checks of spritecore/identify.h, which the loader makes
+ * on the whole file: gdk-pixbuf compares bytes only.  A C16's first offset
+ * is below 16 MiB, an S16's and a BLK's below 512 KiB (byte 9 zero); a BLK's
+ * first tile is 128 x 128, which makes it far the strongest.  S16 files
+ * with 5-5-5 words (flags 0) are left out, as zero bytes start too many
+ * other files; the MIME type of the name finds them.  In a mask, ' '
+ * matches the byte, 'z' a zero byte and 'x' any byte. */
 GdkPixbufModulePattern c16_signature[] = {
-    {(char *)"\x03---", (char *)" zzz", 30},
-    {(char *)"\x02---", (char *)" zzz", 20},
+    {(char *)"\x03---------", (char *)" zzzxxxxxz", 40},
+    {(char *)"\x02---------", (char *)" zzzxxxxxz", 30},
     {NULL, NULL, 0},
 };
 GdkPixbufModulePattern s16_signature[] = {
-    {(char *)"\x01---", (char *)" zzz", 10},
+    {(char *)"\x01---------", (char *)" zzzxxxxxz", 20},
     {NULL, NULL, 0},
 };
 GdkPixbufModulePattern blk_signature[] = {
-    {(char *)"\x01---", (char *)" zzz", 10},
+    {(char *)"\x01-------------\x80-\x80-", (char *)" zzzxxxxxxxxxz z z", 60},
+    /* A pattern's first byte cannot be 0: '-' stands in, masked 'z'. */
+    {(char *)"--------------\x80-\x80-", (char *)"zzzzxxxxxxxxxz z z", 50},
     {NULL, NULL, 0},
 };
 

@@ -10,6 +10,7 @@
 
 #include "general.h"
 #include "spritecore/background.h"
+#include "spritecore/identify.h"
 #include "spritecore/reading.h"
 #include "spritecore/reasons.h"
 #include "spritecore/lock.h"
@@ -220,6 +221,10 @@ GdkPixbuf *load_bytes(Bytes *bytes, C16FileType kind, const Host &host, GError *
 {
     bytes_fit(bytes);
     std::string reason;
+    /* A file shows as what it holds, whichever module its name chose. */
+    C16FileType content = identify_sprite(bytes->data, bytes->size, bytes->size);
+    if (content != C16_FILE_INVALID)
+        kind = content;
     library_enter();
     C16Sprite *sprite = sprite_open_memory(bytes->data, bytes->size, kind, NULL, &reason);
     library_leave();

@@ -18,4 +18,17 @@ const char *kind_extension(C16FileType kind);
  * stored as runs for C16. */
 uint32_t kind_save_flags(C16FileType kind);
 
+/* The names every host shows for a kind: "Creatures C16 sprite" (file-type
+ * lists, dialogs, the MIME comment), "image/x-c16", and "a C16 sprite" for
+ * reasons; NULL, NULL and "a sprite" for another kind. */
+const char *kind_description(C16FileType kind);
+const char *kind_mime_type(C16FileType kind);
+const char *kind_noun(C16FileType kind);
+
+/* The kind's content rule as GIMP's file procedures take it (offset, type,
+ * value; an offset with '&' joins the next test; numbers read big-endian),
+ * the same tests as the desktop's magic: flags word, counts and sizes
+ * above 0, the first offset where a header table can end. */
+const char *kind_gimp_magics(C16FileType kind);
+
 #endif

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
+#include <vector>
 
 #include "general.h"
+#include "identify.h"
 #include "kinds.h"
 #include "reasons.h"
 
@@ -24,12 +26,20 @@ static std::string refusal_clause(C16FileType kind, uint64_t size, const uint8_t
     const C16Cause cause = c16_read_cause();
     if (size == 0)
         return "the file is empty";
+    std::string other = identify_mismatch(kind, head, head_len, size);
+    if (!other.empty())
+        return other;
     if (cause == C16_CAUSE_FLAGS && head_len >= 4) {
         uint32_t flags = (uint32_t)head[0] | (uint32_t)head[1] << 8 | (uint32_t)head[2] << 16 |
                          (uint32_t)head[3] << 24;
         const char *like = flags <= C16_FLAGS_S16 ? ", as in S16 and BLK files"
                            : flags <= C16_FLAGS_C16 ? ", as in C16 files"
                                                     : "";
+        if (flags > C16_FLAGS_C16)
+            return text_printf("the file is not %s %s file (it starts with the bytes "
+                               "%02X %02X %02X %02X, not a flags word of %s)",
+                               article(kind), label, head[0], head[1], head[2], head[3],
+                               kind == C16_FILE_C16 ? "2 or 3" : "0 or 1");
         return text_printf("the file is not %s %s file (its flags word is %u%s)", article(kind),
                            label, (unsigned)flags, like);
     }
@@ -51,7 +61,8 @@ static bool background_complete(C16Sprite *sprite, std::string *clause)
     uint32_t across = sprite->blk_width, down = sprite->blk_height;
     uint32_t needed = across * down;
     if (needed == 0 || sprite->count < needed) {
-        *clause = text_printf("the background holds %u tile%s, but its grid of %u x %u needs %u",
+        *clause = text_printf("the background holds %u tile%s, but its grid of %u x %u tiles "
+                              "needs %u tiles",
                               (unsigned)sprite->count, sprite->count == 1 ? "" : "s", across,
                               down, needed);
         return false;
@@ -110,6 +121,22 @@ static C16Sprite *finish_open_checked(C16Sprite *sprite, C16FileType kind, const
     return sprite;
 }
 
+/* The kind of sprite the file at path holds by its content, or
+ * C16_FILE_INVALID (also when it cannot be read: the open says why).  Only
+ * a regular file is looked at: what a pipe gives is read once. */
+static C16FileType content_kind(const char *path)
+{
+    struct stat st;
+    FILE *fp = stat(path, &st) == 0 && S_ISREG(st.st_mode) ? fopen(path, "rb") : NULL;
+    if (fp == NULL)
+        return C16_FILE_INVALID;
+    std::vector<uint8_t> head(IDENTIFY_HEAD_BYTES);
+    size_t got = fread(head.data(), 1, head.size(), fp);
+    uint64_t size = fstat(fileno(fp), &st) == 0 ? (uint64_t)st.st_size : got;
+    fclose(fp);
+    return identify_sprite(head.data(), got, size);
+}
+
 static C16Sprite *open_file(const char *path, C16FileType kind, const char *name,
                             std::string *reason)
 {
@@ -118,6 +145,7 @@ static C16Sprite *open_file(const char *path, C16FileType kind, const char *name
         *reason = open_failure(name, "it is a folder, not a file");
         return NULL;
     }
+    kind = frames_kind_for(kind, content_kind(path));
     C16Sprite *sprite = c16_sprite_new_from_file(path, kind);
     if (sprite != NULL)
         return finish_open(sprite, kind, name, reason);
@@ -130,22 +158,23 @@ static C16Sprite *open_file(const char *path, C16FileType kind, const char *name
         *reason = open_failure_errno(name, errno);
         return NULL;
     }
-    uint8_t head[4];
-    size_t got = fread(head, 1, sizeof head, fp);
+    std::vector<uint8_t> head(IDENTIFY_HEAD_BYTES);
+    size_t got = fread(head.data(), 1, head.size(), fp);
     uint64_t size = fstat(fileno(fp), &st) == 0 ? (uint64_t)st.st_size : got;
     fclose(fp);
-    *reason = open_failure(name, refusal_clause(kind, size, head, got));
+    *reason = open_failure(name, refusal_clause(kind, size, head.data(), got));
     return NULL;
 }
 
 static C16Sprite *open_memory(const void *data, size_t size, C16FileType kind,
                               const char *name, std::string *reason)
 {
+    kind = frames_kind_for(kind, identify_sprite((const uint8_t *)data, size, size));
     C16Sprite *sprite = c16_sprite_new_from_memory(data, size, kind);
     if (sprite != NULL)
         return finish_open(sprite, kind, name, reason);
-    *reason = open_failure(name, refusal_clause(kind, size, (const uint8_t *)data,
-                                                size < 4 ? size : 4));
+    size_t head_len = size < (size_t)IDENTIFY_HEAD_BYTES ? size : (size_t)IDENTIFY_HEAD_BYTES;
+    *reason = open_failure(name, refusal_clause(kind, size, (const uint8_t *)data, head_len));
     return NULL;
 }
 

@@ -1,5 +1,8 @@
 #include "texts.h"
 
+#include "reasons.h"
+#include "sprite.h"
+
 const char BACKGROUND_LAYER_NAME[] = "Background";
 const char PREVIEW_FRAME_LAYER_NAME[] = "Frame";
 
@@ -15,4 +18,16 @@ const char *file_base_name(const char *path)
 std::string progress_text(const char *verb, const char *path)
 {
     return std::string(verb) + " " + file_base_name(path) + ", please wait...";
+}
+
+std::string padding_note(unsigned width, unsigned height)
+{
+    const unsigned tile = C16_BLK_TILE;
+    if (width % tile == 0 && height % tile == 0)
+        return std::string();
+    unsigned across = (width + tile - 1) / tile, down = (height + tile - 1) / tile;
+    return text_printf("The image is %u x %u pixels. A BLK background is made of whole tiles of "
+                       "%u x %u, so it is saved as %u x %u pixels (%u x %u tiles), padded with "
+                       "black on the right and at the bottom.",
+                       width, height, tile, tile, across * tile, down * tile, across, down);
 }

@@ -16,4 +16,9 @@ const char *file_base_name(const char *path);
 /* "Loading walk.c16, please wait..." (verb "Loading" or "Saving"). */
 std::string progress_text(const char *verb, const char *path);
 
+/* What a person exporting a picture of width x height as a background is
+ * told: that it is padded with black to whole tiles; empty when it fills
+ * them already. */
+std::string padding_note(unsigned width, unsigned height);
+
 #endif

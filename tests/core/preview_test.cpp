@@ -167,9 +167,8 @@ TEST(FilePreview, SpritesAndBackgroundsEachTheirOwnWay)
     EXPECT_EQ(p.layers, 1u);
     file_preview_free(&p);
 
-    EXPECT_FALSE(file_preview(sprite.c_str(), C16_FILE_S16, "walk.c16", 64, &p, &reason));
-    EXPECT_EQ(reason, "Could not open 'walk.c16': the file is not an S16 file (its flags word "
-                      "is 3, as in C16 files)");
+    EXPECT_FALSE(file_preview(sprite.c_str(), C16_FILE_BLK, "walk.c16", 64, &p, &reason));
+    EXPECT_EQ(reason, "Could not open 'walk.c16': the file is a C16 sprite, not a BLK background");
 }
 
 } // namespace

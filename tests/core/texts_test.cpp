@@ -25,3 +25,13 @@ TEST(Texts, TheProgressLineNamesTheFile)
 }
 
 } // namespace
+
+TEST(Texts, ThePaddingNoteOnlyWhereTilesAreNotWhole)
+{
+    EXPECT_EQ(padding_note(256, 128), "");
+    EXPECT_EQ(padding_note(100, 80),
+              "The image is 100 x 80 pixels. A BLK background is made of whole tiles of 128 x 128, "
+              "so it is saved as 128 x 128 pixels (1 x 1 tiles), padded with black on the right "
+              "and at the bottom.");
+    EXPECT_NE(padding_note(128, 129).find("128 x 256 pixels (1 x 2 tiles)"), std::string::npos);
+}

@@ -195,13 +195,23 @@ TEST_F(BackgroundTest, OtherDrawablesGoThroughTheExportStepAsRgbOnly)
         EXPECT_EQ(r.status, c.status);
         ASSERT_EQ(gimp().exports.size(), 1u);
         EXPECT_EQ(gimp().exports[0].drawable, drawable);
-        EXPECT_EQ(gimp().exports[0].format_name, "BLK");
+        EXPECT_EQ(gimp().exports[0].format_name, "Creatures BLK background");
         EXPECT_EQ(gimp().exports[0].capabilities, GIMP_EXPORT_CAN_HANDLE_RGB);
         EXPECT_EQ(gimp().exports[0].ui_ready, c.ui);
         EXPECT_EQ(gimp().ui_inits, c.ui ? std::vector<std::string>{"blkimage"}
                                         : std::vector<std::string>{});
         EXPECT_EQ(gimp().images.size(), 1u) << "the exported copy is deleted";
         EXPECT_EQ(file_exists(file), c.status == GIMP_PDB_SUCCESS);
+        /* A person who can read it is told of the padding; a batch is not. */
+        bool told = c.run_mode == GIMP_RUN_INTERACTIVE && c.display != nullptr &&
+                    c.status == GIMP_PDB_SUCCESS;
+        ASSERT_EQ(gimp().messages.size(), told ? 1u : 0u);
+        if (told) {
+            EXPECT_EQ(gimp().messages[0],
+                      "The image is 130 x 2 pixels. A BLK background is made of whole tiles of "
+                      "128 x 128, so it is saved as 256 x 128 pixels (2 x 1 tiles), padded with "
+                      "black on the right and at the bottom.");
+        }
         if (c.status == GIMP_PDB_SUCCESS) {
             std::vector<Frame> tiles = read_frames(file, C16_FILE_BLK);
             ASSERT_EQ(tiles.size(), 2u);
@@ -308,14 +318,14 @@ TEST_F(BackgroundTest, FilesThatCannotBeShownFailAndLeaveNoImage)
     write_sprite(sprite, C16_FILE_C16, {tile(1)});
     struct Case {
         std::string file;
-        std::string message; /* after "Could not open '<file>'" */
+        std::string message; /* GIMP's own message names the file */
     };
     const Case cases[] = {
-        {short_grid, ": the background holds 3 tiles, but its grid of 2 x 2 needs 4"},
-        {one, ": the background holds 1 tile, but its grid of 2 x 1 needs 2"},
-        {narrow, ": tile 1 is 64 x 128 pixels, not 128 x 128"},
-        {sprite, ": the file is not a BLK file (its flags word is 3, as in C16 files)"},
-        {path("missing.blk"), " for reading: No such file or directory"},
+        {short_grid, "The background holds 3 tiles, but its grid of 2 x 2 tiles needs 4 tiles"},
+        {one, "The background holds 1 tile, but its grid of 2 x 1 tiles needs 2 tiles"},
+        {narrow, "Tile 1 is 64 x 128 pixels, not 128 x 128"},
+        {sprite, "The file is a C16 sprite, not a BLK background"},
+        {path("missing.blk"), "Could not open the file for reading: No such file or directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -323,7 +333,7 @@ TEST_F(BackgroundTest, FilesThatCannotBeShownFailAndLeaveNoImage)
         Reply r = call(blk_format, "file_blk_load", load_args(c.file.c_str()));
         EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
         EXPECT_EQ(r.count, 2);
-        EXPECT_EQ(r.message, "Could not open '" + c.file + "'" + c.message);
+        EXPECT_EQ(r.message, c.message);
         EXPECT_TRUE(gimp().images.empty());
     }
 }

@@ -171,6 +171,26 @@ gboolean gimp_register_load_handler(const gchar *procedure_name, const gchar *ex
     return TRUE;
 }
 
+gboolean gimp_register_magic_load_handler(const gchar *procedure_name, const gchar *extensions,
+                                          const gchar *prefixes, const gchar *magics)
+{
+    the_state.load_handlers.push_back(
+        {text(procedure_name), text(extensions), text(prefixes), text(magics)});
+    return TRUE;
+}
+
+gboolean gimp_register_file_handler_mime(const gchar *procedure_name, const gchar *mime_types)
+{
+    the_state.mime_handlers.push_back({text(procedure_name), text(mime_types)});
+    return TRUE;
+}
+
+gboolean gimp_message(const gchar *message)
+{
+    the_state.messages.push_back(text(message));
+    return TRUE;
+}
+
 gboolean gimp_register_save_handler(const gchar *procedure_name, const gchar *extensions,
                                     const gchar *prefixes)
 {

@@ -71,7 +71,10 @@ struct State {
 
     /* Registration. */
     std::vector<Procedure> procedures;
-    std::vector<std::vector<std::string>> load_handlers, save_handlers; /* name, ext, prefixes */
+    /* name, ext, prefixes (and magics, for a load handler by magic) */
+    std::vector<std::vector<std::string>> load_handlers, save_handlers;
+    std::vector<std::vector<std::string>> mime_handlers; /* name, MIME types */
+    std::vector<std::string> messages;                   /* gimp_message */
     std::vector<std::vector<std::string>> thumbnail_loaders;             /* load, thumb */
     std::vector<std::vector<std::string>> domains, help_domains;
 

@@ -135,18 +135,15 @@ TEST_F(FramesLoadTest, UnreadableFilesFailWithAPlainReasonAndMakeNoImage)
     struct Case {
         const PluginFormat *format;
         std::string file;
-        std::string message; /* after "Could not open '<file>'" */
+        std::string message; /* GIMP's own message names the file */
     };
     const Case cases[] = {
-        {&c16_format, path("missing.c16"), " for reading: No such file or directory"},
-        {&c16_format, s16,
-         ": the file is not a C16 file (its flags word is 1, as in S16 and BLK files)"},
-        {&s16_format, c16, ": the file is not an S16 file (its flags word is 3, as in C16 files)"},
-        {&c16_format, cut,
-         ": the file ends before its data is complete (it is truncated or damaged)"},
-        {&c16_format, empty, ": the file is empty"},
-        {&c16_format, zero_tag, ": the file is not a valid C16 file (its data is damaged)"},
-        {&s16_format, path(""), ": it is a folder, not a file"},
+        {&c16_format, path("missing.c16"),
+         "Could not open the file for reading: No such file or directory"},
+        {&c16_format, cut, "The file ends before its data is complete (it is truncated or damaged)"},
+        {&c16_format, empty, "The file is empty"},
+        {&c16_format, zero_tag, "The file is not a valid C16 file (its data is damaged)"},
+        {&s16_format, path(""), "It is a folder, not a file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -154,9 +151,18 @@ TEST_F(FramesLoadTest, UnreadableFilesFailWithAPlainReasonAndMakeNoImage)
         Reply r = call(*c.format, c.format->load_name, load_args(c.file.c_str()));
         EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
         EXPECT_EQ(r.count, 2);
-        EXPECT_EQ(r.message, "Could not open '" + c.file + "'" + c.message);
+        EXPECT_EQ(r.message, c.message);
         EXPECT_TRUE(gimp().images.empty());
         EXPECT_TRUE(gimp().progress_texts.empty());
+    }
+
+    /* The content decides between the two kinds of frames. */
+    for (const auto &named : {std::make_pair(&c16_format, s16), std::make_pair(&s16_format, c16)}) {
+        SCOPED_TRACE(named.second);
+        fake::reset();
+        Reply r = call(*named.first, named.first->load_name, load_args(named.second.c_str()));
+        EXPECT_EQ(r.status, GIMP_PDB_SUCCESS) << r.message;
+        EXPECT_EQ(gimp().images.size(), 1u);
     }
 }
 

@@ -158,7 +158,7 @@ TEST_F(FramesSaveTest, GreyImagesGoThroughTheExportStep)
             const fake::Export &e = gimp().exports[0];
             EXPECT_EQ(e.image, image);
             EXPECT_EQ(e.drawable, top);
-            EXPECT_EQ(e.format_name, f->label);
+            EXPECT_EQ(e.format_name, std::string("Creatures ") + f->label + " sprite");
             EXPECT_EQ(e.capabilities, GIMP_EXPORT_CAN_HANDLE_RGB | GIMP_EXPORT_CAN_HANDLE_ALPHA |
                                           GIMP_EXPORT_CAN_HANDLE_LAYERS);
             EXPECT_EQ(e.ui_ready, c.ui);
@@ -286,7 +286,7 @@ TEST_F(FramesSaveTest, AFailedWriteRepliesWithAPlainReason)
     Reply r = save(c16_format, image, file);
     EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
     EXPECT_EQ(r.count, 2);
-    EXPECT_EQ(r.message, "Could not write '" + file + "': No such file or directory");
+    EXPECT_EQ(r.message, "Could not write the file: No such file or directory");
     EXPECT_EQ(gimp().images.size(), 1u);
     EXPECT_TRUE(gimp().data_store.empty());
 }

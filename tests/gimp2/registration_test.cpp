@@ -9,11 +9,11 @@ struct Registration {
 };
 
 const Registration registrations[] = {
-    {&c16_format, "c16", "C16", "c16", "This plug-in loads Creatures c16image files",
+    {&c16_format, "c16", "Creatures C16 sprite", "c16", "This plug-in loads Creatures c16image files",
      "This plug-in saves Creatures c16image files"},
-    {&s16_format, "s16", "S16", "s16", "This plug-in loads Creatures s16image files",
+    {&s16_format, "s16", "Creatures S16 sprite", "s16", "This plug-in loads Creatures s16image files",
      "This plug-in saves Creatures s16image files"},
-    {&blk_format, "blk", "BLK", "blk", "This plug-in loads Creatures backgroundimage files",
+    {&blk_format, "blk", "Creatures BLK background", "blk", "This plug-in loads Creatures backgroundimage files",
      "This plug-in saves Creatures backgroundimage files"},
 };
 
@@ -102,8 +102,16 @@ TEST_P(QueryTest, RegistersTextDomainHelpAndBothProcedures)
         EXPECT_FALSE(p->author.empty());
         EXPECT_EQ(p->author, p->copyright);
     }
-    EXPECT_EQ(g.load_handlers, (Strings{{load_name, r.ext, ""}}));
+    /* By extension and by content (the magic itself is tried in the real
+     * GIMP, tests/gimp2/e2e). */
+    ASSERT_EQ(g.load_handlers.size(), 1u);
+    ASSERT_EQ(g.load_handlers[0].size(), 4u);
+    EXPECT_EQ(g.load_handlers[0][0], load_name);
+    EXPECT_EQ(g.load_handlers[0][1], r.ext);
+    EXPECT_NE(g.load_handlers[0][3].find("0&,long,"), std::string::npos);
     EXPECT_EQ(g.save_handlers, (Strings{{save_name, r.ext, ""}}));
+    std::string mime = std::string("image/x-") + r.kind;
+    EXPECT_EQ(g.mime_handlers, (Strings{{load_name, mime}, {save_name, mime}}));
 }
 
 TEST_P(QueryTest, RegistersAThumbnailProcedureForTheOpenDialog)

@@ -11,8 +11,8 @@ g3_session file_size file_size.py
 out=$G3_DIR/out
 {
   for kind in c16 s16 blk; do
-    echo "new $kind execution-error Could not write '$out/new.$kind': File too large"
-    echo "old $kind execution-error Could not write '$out/old.$kind': File too large"
+    echo "new $kind execution-error Could not write the file: File too large"
+    echo "old $kind execution-error Could not write the file: File too large"
     echo "kept $kind $([ $kind = blk ] && echo 128 || echo 4)"
   done
   echo "left old.blk old.c16 old.s16"

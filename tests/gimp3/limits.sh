@@ -13,11 +13,11 @@ A layer of 1 x 65536 pixels is too large: sprite frames are at most 65535 x 6553
 tiles execution-error nofile
 A picture of 32768 x 32768 pixels needs 256 x 256 tiles; a background holds at most 65535
 nofolder_c16 execution-error nofile
-Could not write '$folder/x.c16': No such file or directory
+Could not write the file: No such file or directory
 nofolder_s16 execution-error nofile
-Could not write '$folder/x.s16': No such file or directory
+Could not write the file: No such file or directory
 nofolder_blk execution-error nofile
-Could not write '$folder/x.blk': No such file or directory
+Could not write the file: No such file or directory
 saved c16 success
 reloaded c16 40000 2 200 100 48 255 200 100 48 255 0 0 0 0 0 0 0 0
 saved s16 success

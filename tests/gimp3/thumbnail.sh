@@ -14,7 +14,7 @@ many.c16 16 preview 1 1 full 4 3 rgba-image 11 1 same
 grid.blk 512 preview 384 256 full 384 256 rgb-image 1 1 same
 grid.blk 48 preview 48 32 full 384 256 rgb-image 1 1 within
 example.blk 100 preview 100 50 full 256 128 rgb-image 1 1 within
-cut.c16 execution-error Could not open '$G3_RUN/fixtures/cut.c16': the file ends before its data is complete (it is truncated or damaged)
+cut.c16 execution-error The file ends before its data is complete (it is truncated or damaged)
 images left 0
 REPORT
 g3_same_text "$G3_DIR/expected.txt" out/thumbnail_report.txt

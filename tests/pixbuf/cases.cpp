@@ -101,6 +101,10 @@ void add_e2e_cases(std::vector<ValidCase> &cases)
         c.type = (*it)[2];
         c.path = root + "/fixtures/" + std::regex_replace(std::string((*it)[3]),
                                                           std::regex("\\\\(.)"), "$1");
+        /* Flags bit 1: lines stored as runs. */
+        Bytes head = read_file(c.path);
+        bool runs = !head.empty() && (head[0] & 2) != 0;
+        c.content = runs ? "c16" : c.type == "c16" ? "s16" : c.type;
         std::vector<std::pair<int, int>> sizes = layers[c.tag];
         if (sizes.empty())
             throw std::runtime_error("load_report.txt: no layers of " + c.tag);
@@ -150,7 +154,7 @@ void add_own_cases(std::vector<ValidCase> &cases)
             for (int y = 0; y < 128; y++)
                 for (int x = 0; x < 128; x++)
                     f.u16(word(t * 128 + x, y));
-        ValidCase c{"blk_555", "blk", dir.file("flags0.blk"), {}};
+        ValidCase c{"blk_555", "blk", dir.file("flags0.blk"), {}, "blk"};
         write_bytes(c.path, f.bytes);
         c.picture.width = 256;
         c.picture.height = 128;
@@ -193,7 +197,7 @@ void add_own_cases(std::vector<ValidCase> &cases)
         }
         for (const std::vector<uint16_t> &ws : words)
             f.words(ws);
-        ValidCase c{"sheet_s16", "s16", dir.file("sheet.s16"), {}};
+        ValidCase c{"sheet_s16", "s16", dir.file("sheet.s16"), {}, "s16"};
         write_bytes(c.path, f.bytes);
         c.picture = sheet_of(frames, expected_columns(c.tag));
         cases.push_back(c);
@@ -224,7 +228,8 @@ int expected_columns(const std::string &tag)
     static const std::map<std::string, int> columns = {
         {"example_c16", 1}, {"example_s16", 1}, {"walk_c16", 2},  {"walk_s16", 2},
         {"upper_s16", 2},   {"flags2_c16", 2},  {"flags0_s16", 2}, {"many_c16", 3},
-        {"dot_c16", 1},     {"backslash_s16", 1}, {"sheet_s16", 4},
+        {"dot_c16", 1},     {"backslash_s16", 1}, {"sheet_s16", 4},  {"c16_as_s16", 1},
+        {"s16_as_c16", 1},
     };
     auto it = columns.find(tag);
     if (it == columns.end())
@@ -249,17 +254,17 @@ const std::vector<DamagedCase> &damaged_cases()
         std::vector<DamagedCase> v;
         std::string root = run_folder() + "/e2e";
         std::istringstream lines(slurp(root + "/damaged.txt"));
-        /* tag|file-KIND-load|Could not open '@FIXTURES@/NAME': clause */
-        static const std::regex entry("([^|]+)\\|file-(c16|s16|blk)-load\\|Could not open "
-                                      "'@FIXTURES@/([^']+)': (.+)");
+        /* tag|file-KIND-load|NAME|message, as GIMP shows it */
+        static const std::regex entry("([^|]+)\\|file-(c16|s16|blk)-load\\|([^|]+)\\|(.+)");
         for (std::string line; std::getline(lines, line);) {
             std::smatch m;
-            if (!std::regex_match(line, m, entry))
-                continue;  /* a file that does not exist: gdk-pixbuf's own error */
-            DamagedCase c{m[1], m[2], root + "/fixtures/" + std::string(m[3]), m[4]};
-            /* A loader has no name to give: the clause alone, as a sentence. */
-            c.message[0] = (char)toupper((unsigned char)c.message[0]);
-            v.push_back(c);
+            /* A file that does not exist gets gdk-pixbuf's own error; a
+             * sprite under another kind's name shows as what it is. */
+            static const std::regex other_sprite("The file is an? (C16|S16|BLK) .*");
+            if (!std::regex_match(line, m, entry) || m[4].str().rfind("Could not open", 0) == 0 ||
+                std::regex_match(m[4].str(), other_sprite))
+                continue;
+            v.push_back(DamagedCase{m[1], m[2], root + "/fixtures/" + std::string(m[3]), m[4]});
         }
         if (v.empty())
             throw std::runtime_error("damaged.txt lists no damaged files");

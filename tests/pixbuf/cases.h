@@ -25,6 +25,9 @@ struct ValidCase {
     std::string type;  /* gdk-pixbuf's format name: "c16", "s16", "blk" */
     std::string path;
     Expected picture;
+    /* The format gdk-pixbuf picks by the content, which it trusts before
+     * the name: a C16 under an S16 name is "c16". */
+    std::string content;
 };
 
 struct DamagedCase {

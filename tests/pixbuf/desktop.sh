@@ -34,6 +34,19 @@ for pair in walk.c16:image/x-c16 WALK.C16:image/x-c16 button.s16:image/x-s16 \
 done
 echo "xdg-mime: each name gives its type, in any case"
 
+# Without a name that says it, GIO knows each kind by its content among all
+# the system's types; a name of the other kind of frames still wins.
+for pair in ball.c16:image/x-c16 button.s16:image/x-s16 room.blk:image/x-blk; do
+  example=${pair%%:*} want=${pair#*:}
+  cp "$run/examples/$example" "$names/${example%%.*}"
+  got=$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$names/${example%%.*}")
+  [ "$got" = "$want" ] || fail "xdg-mime query filetype ${example%%.*}: '$got', expected $want"
+done
+cp "$run/examples/ball.c16" "$names/ball.s16"
+got=$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$names/ball.s16")
+[ "$got" = image/x-s16 ] || fail "xdg-mime query filetype ball.s16: '$got', expected image/x-s16"
+echo "xdg-mime: files without an extension by their content, names first"
+
 thumbs=$run/thumbnails
 mkdir -p "$thumbs"
 for example in ball.c16 button.s16 room.blk; do
@@ -43,3 +56,12 @@ for example in ball.c16 button.s16 room.blk; do
   # shellcheck disable=SC2046
   "$probe" thumbnail "$run/examples/$example" "$thumbs/$example.png" 128 $(known_points "$example")
 done
+# The same without the extension: gdk-pixbuf knows them by their content.
+for example in ball.c16 button.s16 room.blk; do
+  bare=$names/${example%%.*}
+  gdk-pixbuf-thumbnailer -s 128 "$bare" "$thumbs/$example.bare.png" ||
+    fail "gdk-pixbuf-thumbnailer failed on $example without its extension"
+  # shellcheck disable=SC2046
+  "$probe" thumbnail "$run/examples/$example" "$thumbs/$example.bare.png" 128 $(known_points "$example")
+done
+echo "gdk-pixbuf-thumbnailer: the examples without their extensions too"

@@ -48,7 +48,7 @@ TEST(PixbufHosts, FileInfoGivesTheFormatAndSize)
         GdkPixbufFormat *format = gdk_pixbuf_get_file_info(c.path.c_str(), &width, &height);
         ASSERT_NE(format, nullptr);
         gchar *name = gdk_pixbuf_format_get_name(format);
-        EXPECT_EQ(c.type, name);
+        EXPECT_EQ(c.content, name);
         g_free(name);
         EXPECT_EQ(width, c.picture.width);
         EXPECT_EQ(height, c.picture.height);

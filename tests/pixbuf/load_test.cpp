@@ -77,6 +77,9 @@ TEST(PixbufDamaged, WholeFilesGiveTheSameReasons)
         if (c.path.size() < 4 || c.path.compare(c.path.size() - 4, 4, "." + c.type) != 0 ||
             c.message == "The file is empty")
             continue;
+        /* Another format's loader knows its own files by their content. */
+        if (c.message.rfind("The file is a PNG picture", 0) == 0)
+            continue;
         SCOPED_TRACE(c.tag);
         tried++;
         Loaded l;

@@ -42,12 +42,20 @@ until_deadline test -s "$work/display" || { cat "$work/xvfb.log"; fail "Xvfb did
 export DISPLAY=:$(head -n 1 "$work/display")
 until_deadline xdpyinfo || fail "the X server on $DISPLAY does not answer"
 
-for example in ball.c16 button.s16 room.blk; do
-  eog "$run/examples/$example" >"$work/$example.log" 2>&1 &
+# Each example, and one without its extension (eog asks GIO, which knows
+# it by its content).
+mkdir -p "$work/bare"
+cp "$run/examples/room.blk" "$work/bare/room"
+for file in ball.c16 button.s16 room.blk bare/room; do
+  example=$(basename "$file")
+  [ "$example" = room ] && example=room.blk
+  case $file in bare/*) path=$work/$file ;; *) path=$run/examples/$file ;; esac
+  eog "$path" >"$work/$example.log" 2>&1 &
   viewer=$!
   points=$(known_points "$example")
+  title=$(basename "$file")
   shown() {
-    xwininfo -root -tree | grep -qF "\"$example\"" || return 1
+    xwininfo -root -tree | grep -qF "\"$title\"" || return 1
     xwd -root -silent >"$work/$example.xwd" || return 1
     # shellcheck disable=SC2086
     "$probe" screen "$run/examples/$example" "$work/$example.xwd" $points
@@ -55,7 +63,7 @@ for example in ball.c16 button.s16 room.blk; do
   if ! until_deadline shown; then
     cat "$work/$example.log" >&2
     shown || true
-    fail "eog did not show $example"
+    fail "eog did not show $file"
   fi
   shown
   kill "$viewer"

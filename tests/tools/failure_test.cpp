@@ -104,8 +104,8 @@ TEST(Failure, DamagedSpritesGivePlainReasons)
         const char *reason;
     } cases[] = {
         {"cut.c16", "the file ends before its data is complete (it is truncated or damaged)"},
-        {"mislabelled.blk", "the file is not a valid BLK file (its data is damaged)"},
-        {"short.blk", "the background holds 1 tile, but its grid of 2 x 1 needs 2"},
+        {"mislabelled.blk", "the file is an S16 sprite, not a BLK background"},
+        {"short.blk", "the background holds 1 tile, but its grid of 2 x 1 tiles needs 2 tiles"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

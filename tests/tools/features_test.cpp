@@ -227,7 +227,8 @@ TEST(Features, PlainReasons)
         {{"import", "-o", "x.c16", "folder.png"},
          "sprite-tool: folder.png: it is a folder, not a PNG file\n"},
         {{"info", "grid.blk"},
-         "sprite-tool: grid.blk: the background holds 1 tile, but its grid of 2 x 1 needs 2\n"},
+         "sprite-tool: grid.blk: the background holds 1 tile, but its grid of 2 x 1 tiles needs 2 "
+         "tiles\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.err);

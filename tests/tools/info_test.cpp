@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include "reference_savers.h"
 #include "tool_support.h"
@@ -16,8 +17,8 @@ struct InfoFiles {
                                test_picture(7, 7, 3)});
         write_words_file(dir / "sea.s16", C16_FILE_S16, 0, {{{0x7C00, 0x0000}}});
         reference_save_background(dir / "room.blk", test_picture(200, 100, 4));
-        /* an S16 file under a C16 name: its flags do not fit the kind */
-        write_words_file(dir / "bad.c16", C16_FILE_S16, 1, {{{0x1234}}});
+        /* a PNG picture under a C16 name */
+        std::ofstream(dir / "bad.c16", std::ios::binary) << "\x89PNG\r\n\x1a\n";
     }
 };
 
@@ -86,8 +87,7 @@ TEST(Info, AFailedFileIsReportedAndTheRestStillDone)
     RunResult r = run_tool({"info", "sea.s16", "bad.c16", "notes.txt", "gone.s16", "walk.c16"},
                            f.dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sprite-tool: bad.c16: the file is not a C16 file (its flags word is 1, as "
-                     "in S16 and BLK files)\n"
+    EXPECT_EQ(r.err, "sprite-tool: bad.c16: the file is a PNG picture, not a C16 sprite\n"
                      "sprite-tool: notes.txt: unknown kind of file (the name must end in .c16, "
                      ".s16 or .blk)\n"
                      "sprite-tool: gone.s16: could not open the file for reading: No such file or "
@@ -99,8 +99,8 @@ TEST(Info, AFailedFileIsReportedAndTheRestStillDone)
     RunResult j = run_tool({"info", "--json", "bad.c16", "sea.s16", "gone.s16"}, f.dir.path);
     EXPECT_EQ(j.status, 1);
     EXPECT_EQ(j.out, "[\n"
-                     "  {\"file\": \"bad.c16\", \"error\": \"the file is not a C16 file (its flags "
-                     "word is 1, as in S16 and BLK files)\"},\n"
+                     "  {\"file\": \"bad.c16\", \"error\": \"the file is a PNG picture, not a C16 "
+                     "sprite\"},\n"
                      "  {\"file\": \"sea.s16\", \"kind\": \"S16\", \"flags\": 0, \"pixels\": "
                      "\"5-5-5\", \"count\": 1, \"frames\": [{\"width\": 2, \"height\": 1}]},\n"
                      "  {\"file\": \"gone.s16\", \"error\": \"could not open the file for reading: "
@@ -116,6 +116,5 @@ TEST(Info, VerboseLetsTheLibraryLinesThrough)
     RunResult loud = run_tool({"info", "-v", "bad.c16"}, f.dir.path);
     EXPECT_EQ(loud.status, 1);
     EXPECT_EQ(loud.err, "** CRITICAL ** The input file doesn't seem to be a valid sprite file!\n"
-                        "sprite-tool: bad.c16: the file is not a C16 file (its flags word is 1, "
-                        "as in S16 and BLK files)\n");
+                        "sprite-tool: bad.c16: the file is a PNG picture, not a C16 sprite\n");
 }

@@ -25,9 +25,9 @@ diff -u "$E2E_DIR/expected.txt" "$E2E_DIR/out/file_size_report.txt" ||
   e2e_fail "file size report differs"
 for kind in c16 s16 blk; do
   e2e_refused "new_$kind" "file-$kind-save" \
-    "Could not write '$E2E_DIR/out/new.$kind': File too large"
+    "Could not write the file: File too large"
   e2e_refused "old_$kind" "file-$kind-save" \
-    "Could not write '$E2E_DIR/out/old.$kind': File too large"
+    "Could not write the file: File too large"
 done
 left=$(cd "$E2E_DIR/out" && ls -A | grep -v -e '^old\.' -e '_report\.txt$' || true)
 [ -z "$left" ] || e2e_fail "files left behind: $left"

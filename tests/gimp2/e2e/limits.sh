@@ -27,8 +27,8 @@ done <<'CASES'
 wide|file-c16-save|A layer of 65536 x 2 pixels is too large: sprite frames are at most 65535 x 65535
 tall|file-s16-save|A layer of 1 x 65536 pixels is too large: sprite frames are at most 65535 x 65535
 tiles|file-blk-save|A drawable of 32768 x 32768 pixels needs 256 x 256 tiles; a background holds at most 65535
-nofolder_c16|file-c16-save|Could not write '@OUT@/no/such/folder/x.c16': No such file or directory
-nofolder_s16|file-s16-save|Could not write '@OUT@/no/such/folder/x.s16': No such file or directory
-nofolder_blk|file-blk-save|Could not write '@OUT@/no/such/folder/x.blk': No such file or directory
+nofolder_c16|file-c16-save|Could not write the file: No such file or directory
+nofolder_s16|file-s16-save|Could not write the file: No such file or directory
+nofolder_blk|file-blk-save|Could not write the file: No such file or directory
 CASES
 e2e_finish
