@@ -91,7 +91,9 @@ C16Sprite *c16_sprite_new_with_data(uint32_t flags, uint16_t count, C16FileType 
                                     uint16_t blk_width, uint16_t blk_height,
                                     C16Header **headers, C16Image **images);
 /* Reads a file of the given kind; NULL on failure (c16_ERR: C16_ERR_IO when it
- * cannot be opened, C16_ERR_GENERAL otherwise).  Caller frees the sprite. */
+ * cannot be opened, C16_ERR_MEMORY when memory ran out, C16_ERR_GENERAL
+ * otherwise; c16_read_cause says why).  What the sprite holds is about the
+ * file's size, whatever its runs.  Caller frees the sprite. */
 C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type);
 /* The same from size bytes the caller holds, of which nothing past the last
  * is read; the same lines and codes, except that there is no file to open
