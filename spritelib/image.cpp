@@ -150,6 +150,9 @@ void c16_image_free(C16Image *self)
 
 void c16_image_free_wo_data(C16Image *self)
 {
+    /* Words no caller can hold go with the record; records handed out stay. */
+    if (self != NULL)
+        free(self->store);
     free(self);
 }
 

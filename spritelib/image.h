@@ -44,7 +44,8 @@ C16Image *c16_image_new_with_rgb(uint16_t width, uint16_t height, uint8_t **rgb)
 C16Image *c16_image_new_with_pixels(uint16_t width, uint16_t height, uint16_t **pixels);
 /* Releases the lines, their runs and the record; NULL does nothing. */
 void c16_image_free(C16Image *self);
-/* Releases the record alone; NULL does nothing. */
+/* Releases the record alone (and the words it keeps, which no caller can
+ * hold), not the records of its lines; NULL does nothing. */
 void c16_image_free_wo_data(C16Image *self);
 
 uint16_t c16_image_get_width(C16Image *self);

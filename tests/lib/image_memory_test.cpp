@@ -246,3 +246,29 @@ TEST(ImageMemory, AFailedAllocationIsAnOrdinaryFailure)
 }
 
 } // namespace
+
+TEST(ImageMemory, ReleasingTheRecordAloneKeepsTheRecordsHandedOut)
+{
+    /* The words go with the record; the records a caller took stay its own. */
+    std::vector<uint16_t> row = {0, 0x1234, 0x1234, 0};
+    uint16_t *rows[] = {row.data()};
+    for (bool take : {false, true}) {
+        SCOPED_TRACE(take ? "records taken" : "words only");
+        alloc_count_begin();
+        C16Image *image = c16_image_new_with_pixels(4, 1, rows);
+        ASSERT_NE(image, nullptr);
+        uint16_t *nums = take ? c16_image_get_run_nums(image) : nullptr;
+        C16Run ***runs = take ? c16_image_get_lines_as_runs(image) : nullptr;
+        c16_image_free_wo_data(image);
+        if (take) {
+            ASSERT_EQ(nums[0], 3);
+            EXPECT_EQ(runs[0][1]->pixels[1], 0x1234);
+            for (int k = 0; k < 3; k++)
+                c16_run_free(runs[0][k]);
+            free(runs[0]);
+            free(runs);
+            free(nums);
+        }
+        EXPECT_EQ(alloc_count_end().held, 0);
+    }
+}
