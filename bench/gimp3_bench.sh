@@ -11,7 +11,7 @@
 # export is of an image opened before the rounds (the frames as 200 layers).
 # GIMP's ICO export of 200 layers takes tens of seconds a round.
 #
-#   bash bench/gimp3_bench.sh            ROUNDS=7 BUILD=build/bench3
+#   bash bench/gimp3_bench.sh            ROUNDS=7 BUILD=build/bench3 JOBS=(processors)
 # GIMP 3.0 is Debian 13's; on Debian 12: bash scripts/gimp3.sh run bash bench/gimp3_bench.sh
 set -euo pipefail
 
@@ -23,7 +23,7 @@ gimp=${GIMP:-gimp-console-3.0}
 echo "== building the plug-ins, file-nodecode and make-pictures (RelWithDebInfo) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITES_BENCH=ON \
   -DSPRITES_GIMP=3.0 -DSPRITES_TESTS=OFF -DSPRITES_TOOLS=OFF -DSPRITES_FUZZ=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" \
+cmake --build "$build" -j"${JOBS:-$(nproc)}" \
   --target file-c16 file-s16 file-blk file-nodecode make-pictures >/dev/null
 
 work=$(mktemp -d -t gimp3-bench-XXXXXX)

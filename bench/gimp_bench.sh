@@ -3,9 +3,13 @@
 # and in formats GIMP handles itself, in one run:
 #   background  7424 x 2048 (58 x 16 tiles): BLK, BMP (24-bit, uncompressed),
 #               TGA (uncompressed; opening only, since GIMP's TGA saver needs a
-#               display), PNG (level 6)
-#   frames      200 RGBA frames of 64 x 96: C16, S16, XCF, ICO (one layer each)
-# BLK, C16, S16 and the TGA come from make-pictures (the library's writer);
+#               display), PNG (level 6), no-decode (a band of 128 rows or the
+#               whole layer per call)
+#   frames      200 RGBA frames of 64 x 96: C16, S16, XCF, ICO (one layer
+#               each), no-decode
+# The no-decode files are opened by file-nodecode (bench/nodecode2.cpp), a
+# loader of the same pixels stored undecoded: the floor for our loaders.
+# BLK, C16, S16, the TGA and the no-decode files come from make-pictures;
 # GIMP makes the others from them through our loaders.  Each case is a separate
 # gimp-console batch run with a private profile; the cases run in rotation,
 # ROUNDS times, and the table gives medians net of an empty batch run (GIMP's
@@ -14,7 +18,7 @@
 # script stands in for the binary in the private profile) for instruction
 # counts of the plug-in process, which repeat from run to run.
 #
-#   bash bench/gimp_bench.sh            ROUNDS=7 BUILD=build/bench CALLGRIND=1
+#   bash bench/gimp_bench.sh            ROUNDS=7 BUILD=build/bench CALLGRIND=1 JOBS=(processors)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +30,8 @@ gimp=${GIMP:-gimp-console-2.10}
 echo "== building the plug-ins and make-pictures (RelWithDebInfo) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITES_BENCH=ON \
   -DSPRITES_TESTS=OFF -DSPRITES_TOOLS=OFF -DSPRITES_FUZZ=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target file-c16 file-s16 file-blk make-pictures >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" \
+  --target file-c16 file-s16 file-blk file-nodecode make-pictures >/dev/null
 
 work=$(mktemp -d /tmp/gimp-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -40,9 +45,10 @@ run_gimp() { "$gimp" -i -n -f -d "$@" -b '(gimp-quit 0)' </dev/null; }
 # A profile made by GIMP itself (one made by hand stays half set up), then
 # the plug-ins, then one start so that GIMP queries them.
 run_gimp >/dev/null 2>&1
-for kind in c16 s16 blk; do
-  mkdir -p "$GIMP2_DIRECTORY/plug-ins/file-$kind"
-  cp "$build/plugins/file-$kind" "$GIMP2_DIRECTORY/plug-ins/file-$kind/file-$kind"
+for name in file-c16 file-s16 file-blk file-nodecode; do
+  mkdir -p "$GIMP2_DIRECTORY/plug-ins/$name"
+  binary=$(find "$build" -name "$name" -type f -perm -u+x | head -n 1)
+  cp "$binary" "$GIMP2_DIRECTORY/plug-ins/$name/$name"
 done
 run_gimp >/dev/null 2>&1
 
@@ -104,6 +110,10 @@ for f in "$bg".{blk,bmp,tga,png} "$fr".{c16,s16,xcf,ico}; do
   names+=("save-$ext")
   scripts+=("$(save_script "$f" "$out/saved.$ext")")
 done
+for f in "$bg-band" "$bg-whole" "$fr"; do
+  names+=("open-$(basename "$f")-ndc")
+  scripts+=("$(open_script "$f.ndc")")
+done
 
 time_case() { # index
   local i=$1 t0 t1
@@ -148,8 +158,17 @@ row() { # picture ext ref
 }
 for ext in blk bmp tga png; do row background "$ext" bmp; done
 for ext in c16 s16 xcf ico; do row frames "$ext" ico; done
+floor() { # picture ext no-decode-case
+  awk -v p="$1" -v e="$2" -v o="${open[$2]}" -v f="$3" \
+    -v n="$(awk -v a="$(median "open-$3")" -v b="$base" 'BEGIN { printf "%.3f", a - b }')" \
+    'BEGIN { printf "%-11s %-5s %9.3f %8.2f   x no-decode %s (%.3f)\n", p, toupper(e), o, (n > 0 ? o / n : 0), f, n }'
+}
+floor background blk background-band-ndc
+floor background blk background-whole-ndc
+floor frames c16 frames-ndc
+floor frames s16 frames-ndc
 echo "(x ref: the background to its BMP row, the frames to their ICO row; targets: open BLK <= 0.5 x BMP,"
-echo " open C16/S16 <= 0.5 x ICO, saves <= 1.0 x the reference)"
+echo " open C16/S16 <= 0.5 x ICO, saves <= 1.0 x the reference; opens <= 1.05 x no-decode)"
 
 [ "$callgrind" = 1 ] || exit 0
 command -v valgrind >/dev/null || { echo "no valgrind: instruction counts skipped"; exit 0; }

@@ -2,7 +2,10 @@
  *   make-pictures DIR  ->  DIR/background.blk (58 x 16 tiles, 7424 x 2048),
  *                          DIR/frames.c16 and DIR/frames.s16 (200 of 64 x 96),
  *                          DIR/background.tga (the same picture, uncompressed:
- *                          GIMP's own TGA saver needs a display) */
+ *                          GIMP's own TGA saver needs a display),
+ *                          DIR/background-band.ndc, background-whole.ndc and
+ *                          frames.ndc (the pixels our loaders show, for the
+ *                          no-decode loaders: nodecode3.cpp says the layout) */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -48,11 +51,61 @@ static bool write_tga(const std::string &path, uint8_t **rows, int w, int h)
     return ok;
 }
 
+static void put32(std::string *out, uint32_t v)
+{
+    for (int k = 0; k < 4; k++)
+        out->push_back((char)(v >> (8 * k) & 0xFF));
+}
+
+/* A layer of the .ndc layout: RGB rows as a BLK shows them, or as a sprite
+ * frame shows them (RGBA, the colours whose word is 0 transparent). */
+static void put_layer(std::string *out, uint8_t **rows, int w, int h, bool frame)
+{
+    put32(out, (uint32_t)w);
+    put32(out, (uint32_t)h);
+    put32(out, frame ? 4 : 3);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint8_t *p = rows[y] + 3 * x;
+            const uint8_t px[4] = {(uint8_t)(p[0] & 0xF8), (uint8_t)(p[1] & 0xFC),
+                                   (uint8_t)(p[2] & 0xF8), 255};
+            const bool clear = frame && (px[0] | px[1] | px[2]) == 0;
+            for (int k = 0; k < (frame ? 4 : 3); k++)
+                out->push_back(clear ? '\0' : (char)px[k]);
+        }
+}
+
+static std::string ndc_head(uint32_t mode, int w, int h, int layers)
+{
+    std::string out = "NDC1";
+    put32(&out, mode);
+    put32(&out, (uint32_t)w);
+    put32(&out, (uint32_t)h);
+    put32(&out, (uint32_t)layers);
+    return out;
+}
+
+static bool write_bytes(const std::string &path, const std::string &bytes)
+{
+    FILE *fp = fopen(path.c_str(), "wb");
+    bool ok = fp != NULL && fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+    ok = fp != NULL && fclose(fp) == 0 && ok;
+    if (!ok)
+        fprintf(stderr, "make-pictures: cannot write %s\n", path.c_str());
+    return ok;
+}
+
 static bool write_background(const std::string &path, int tiles_x, int tiles_y)
 {
-    uint8_t **picture = background_rgb(tiles_x * C16_BLK_TILE, tiles_y * C16_BLK_TILE);
-    const std::string tga = path.substr(0, path.rfind('.')) + ".tga";
-    if (!write_tga(tga, picture, tiles_x * C16_BLK_TILE, tiles_y * C16_BLK_TILE))
+    const int w = tiles_x * C16_BLK_TILE, h = tiles_y * C16_BLK_TILE;
+    uint8_t **picture = background_rgb(w, h);
+    const std::string stem = path.substr(0, path.rfind('.'));
+    if (!write_tga(stem + ".tga", picture, w, h))
+        return false;
+    std::string layer;
+    put_layer(&layer, picture, w, h, false);
+    if (!write_bytes(stem + "-whole.ndc", ndc_head(0, w, h, 1) + layer) ||
+        !write_bytes(stem + "-band.ndc", ndc_head(1, w, h, 1) + layer))
         return false;
     C16Image **tiles = (C16Image **)malloc(sizeof *tiles * (size_t)(tiles_x * tiles_y));
     const size_t tile_row = C16_BLK_TILE * 3;
@@ -77,11 +130,16 @@ static bool write_background(const std::string &path, int tiles_x, int tiles_y)
 static bool write_frames(const std::string &path, C16FileType type, int n)
 {
     C16Image **images = (C16Image **)malloc(sizeof *images * (size_t)n);
+    std::string ndc = ndc_head(0, FRAME_W, FRAME_H, n);
     for (int i = 0; i < n; i++) {
         uint8_t **rows = frame_rgb(i);
         images[i] = c16_image_new_with_rgb(FRAME_W, FRAME_H, rows);
+        put_layer(&ndc, rows, FRAME_W, FRAME_H, true);
         rows_free(rows, FRAME_H);
     }
+    if (type == C16_FILE_C16 &&
+        !write_bytes(path.substr(0, path.rfind('/') + 1) + "frames.ndc", ndc))
+        return false;
     return write_sprite(c16_sprite_new_with_data(type == C16_FILE_C16 ? 3 : 1, (uint16_t)n,
                                                  type, 0, 0, NULL, images),
                         path);

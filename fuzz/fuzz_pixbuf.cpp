@@ -1,8 +1,10 @@
 /* Feeds the input to the gdk-pixbuf loader of each kind the way hosts feed
- * it: in pieces cut at points drawn from the input, and whole through the
+ * it: in pieces cut at points drawn from the input, at the whole size or a
+ * smaller one drawn from it too (a thumbnail), and whole through the
  * one-shot entry.  Both must agree (the same pixels, or the same reason),
- * a refused file must carry the core's reason for the same bytes, and a
- * picture must come with one prepared call and updates that cover it and
+ * a refused file must carry the core's reason for the same bytes (or be
+ * over the limit by its header), and a picture must come with one
+ * prepared call, at the size asked for, and updates that cover it and
  * stay inside it.  AddressSanitizer sees any read past the bytes given,
  * LeakSanitizer any pixbuf or buffer left behind: the loader runs inside
  * every program that opens a folder of these files. */
@@ -27,7 +29,9 @@ namespace {
 const uint64_t FUZZ_MAX_PIXELS = uint64_t(1) << 22;
 
 struct Feed {
+    unsigned divide = 1;        /* the size asked for: the whole one divided by this */
     int width = 0, height = 0;  /* as the size callback heard */
+    int out_width = 0, out_height = 0; /* as it answered */
     bool declined = false;
     int prepared = 0;
     GdkPixbuf *pixbuf = NULL;
@@ -45,7 +49,12 @@ void on_size(gint *width, gint *height, gpointer data)
         feed->declined = true;
         *width = 0;
         *height = 0;
+        return;
     }
+    *width = *width / (int)feed->divide > 0 ? *width / (int)feed->divide : 1;
+    *height = *height / (int)feed->divide > 0 ? *height / (int)feed->divide : 1;
+    feed->out_width = *width;
+    feed->out_height = *height;
 }
 
 void on_prepared(GdkPixbuf *pixbuf, GdkPixbufAnimation *animation, gpointer data)
@@ -53,23 +62,23 @@ void on_prepared(GdkPixbuf *pixbuf, GdkPixbufAnimation *animation, gpointer data
     Feed *feed = (Feed *)data;
     FUZZ_CHECK(animation == NULL && pixbuf != NULL, "prepared without a picture");
     FUZZ_CHECK(feed->prepared++ == 0 && !feed->declined, "prepared twice, or after declining");
-    FUZZ_CHECK(gdk_pixbuf_get_width(pixbuf) == feed->width &&
-                   gdk_pixbuf_get_height(pixbuf) == feed->height,
-               "picture %d x %d after size %d x %d", gdk_pixbuf_get_width(pixbuf),
-               gdk_pixbuf_get_height(pixbuf), feed->width, feed->height);
+    FUZZ_CHECK(gdk_pixbuf_get_width(pixbuf) == feed->out_width &&
+                   gdk_pixbuf_get_height(pixbuf) == feed->out_height,
+               "picture %d x %d after asking %d x %d", gdk_pixbuf_get_width(pixbuf),
+               gdk_pixbuf_get_height(pixbuf), feed->out_width, feed->out_height);
     feed->pixbuf = (GdkPixbuf *)g_object_ref(pixbuf);
-    feed->rows_updated.assign((size_t)feed->height, false);
+    feed->rows_updated.assign((size_t)feed->out_height, false);
 }
 
 void on_updated(GdkPixbuf *pixbuf, int x, int y, int width, int height, gpointer data)
 {
     Feed *feed = (Feed *)data;
     FUZZ_CHECK(pixbuf == feed->pixbuf, "update of another picture");
-    FUZZ_CHECK(x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= feed->width &&
-                   y + height <= feed->height,
-               "update %d,%d %dx%d outside %dx%d", x, y, width, height, feed->width,
-               feed->height);
-    if (x == 0 && width == feed->width)
+    FUZZ_CHECK(x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= feed->out_width &&
+                   y + height <= feed->out_height,
+               "update %d,%d %dx%d outside %dx%d", x, y, width, height, feed->out_width,
+               feed->out_height);
+    if (x == 0 && width == feed->out_width)
         for (int r = y; r < y + height; r++)
             feed->rows_updated[(size_t)r] = true;
 }
@@ -154,6 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         loader_fill_vtable(&module, kind);
 
         Feed feed;
+        /* Every fourth load at the whole size, the rest made smaller. */
+        uint64_t h = hash(data, size, kind);
+        feed.divide = h % 4 == 0 ? 1 : 2 + (unsigned)(h >> 8) % 7;
         GError *error = NULL;
         bool ok = feed_in_pieces(module, data, size, hash(data, size, kind), &feed, &error);
         FUZZ_CHECK(ok == (error == NULL), "kind %u: outcome and error disagree", (unsigned)kind);
@@ -171,9 +183,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         C16Sprite *sprite = sprite_open_memory(size > 0 ? exact : NULL, size, shown, NULL, &reason);
         c16_sprite_free(sprite);
         free(exact);
-        if (sprite == NULL)
-            FUZZ_CHECK(!ok && reason == error->message, "kind %u: '%s' where the core says '%s'",
-                       (unsigned)kind, ok ? "success" : error->message, reason.c_str());
+        /* A host that wanted the size alone heard it from the header; a
+         * header over the limit is refused before the data is looked at. */
+        if (sprite == NULL && !feed.declined)
+            FUZZ_CHECK(!ok && (reason == error->message ||
+                               strstr(error->message, "pixels allowed") != NULL),
+                       "kind %u: '%s' where the core says '%s'", (unsigned)kind,
+                       ok ? "success" : error->message, reason.c_str());
 
         FUZZ_CHECK(!feed.declined || (ok && feed.pixbuf == NULL),
                    "kind %u: declined, yet a picture or a failure", (unsigned)kind);
@@ -189,8 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            (unsigned)kind, r);
         }
 
-        /* The one-shot entry agrees. */
-        if (!feed.declined) {
+        /* The one-shot entry, which makes the whole picture, agrees. */
+        if (!feed.declined && feed.divide == 1) {
             FILE *f = fopen(name, "rb");
             FUZZ_CHECK(f != NULL, "cannot reopen the input");
             GError *whole_error = NULL;

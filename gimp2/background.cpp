@@ -1,100 +1,89 @@
 #include "background.h"
 
+#include <stdlib.h>
+
 #include <string>
-#include <vector>
 
 #include "plugin.h"
 #include "spritecore/background.h"
 #include "spritecore/kinds.h"
 #include "spritecore/reading.h"
+#include "spritecore/reasons.h"
 #include "spritecore/texts.h"
 
 enum { TILE = C16_BLK_TILE };
 
-/* The picture goes to GIMP one band of tiles at a time, through one buffer
- * of 128 rows: the same rows the whole join gives, without 3 bytes a pixel
- * of fresh memory, which costs more to fault in than to fill. */
-gint32 background_load(const char *filename)
+struct RegionSink {
+    GimpPixelRgn *region;
+    guint width, bands;
+};
+
+/* A band of tiles per call, while the core makes the next. */
+static bool send_band(void *data, uint32_t band, const uint8_t *rows, size_t, std::string *)
+{
+    const RegionSink *sink = (const RegionSink *)data;
+    gimp_pixel_rgn_set_rect(sink->region, rows, 0, band * TILE, sink->width, TILE);
+    plugin_progress((band + 1.0) / sink->bands);
+    return true;
+}
+
+/* The picture goes to GIMP a band of tiles per call: the same rows the
+ * whole join gives, without 3 bytes a pixel of fresh memory. */
+gint32 background_load(const char *filename, std::string *reason)
 {
     /* The grid and the tiles are checked here, before anything is made in
      * GIMP, so a failure leaves nothing behind. */
-    C16Sprite *sprite = plugin_open_sprite(filename, C16_FILE_BLK);
+    C16Sprite *sprite = plugin_open_sprite(filename, C16_FILE_BLK, reason);
     if (sprite == NULL)
         return -1;
     guint32 width = 0, height = 0;
     background_extent(sprite, &width, &height);
-
-    gint32 image = gimp_image_new(width, height, GIMP_RGB);
-    if (image == -1) {
-        plugin_set_reason("GIMP could not make an image of %u x %u pixels", width, height);
-        c16_sprite_free(sprite);
-        return -1;
+    gint32 image = plugin_new_image(filename, width, height, reason);
+    gint32 layer = -1;
+    if (image != -1) {
+        plugin_progress_init("Loading", filename);
+        layer = plugin_add_layer(image, BACKGROUND_LAYER_NAME, width, height, GIMP_RGB_IMAGE,
+                                 reason);
     }
-    gimp_image_set_filename(image, filename);
-    plugin_progress_init("Loading", filename);
-
-    gint32 layer = gimp_layer_new(image, BACKGROUND_LAYER_NAME, width, height, GIMP_RGB_IMAGE, 100.0,
-                                  gimp_image_get_default_new_layer_mode(image));
-    GimpDrawable *drawable = NULL;
-    if (layer != -1 && gimp_image_insert_layer(image, layer, 0, -1))
-        drawable = gimp_drawable_get(layer);
-    if (drawable == NULL) {
-        plugin_set_reason("GIMP could not add the background as a layer");
-        c16_sprite_free(sprite);
+    GimpDrawable *drawable = layer != -1 ? gimp_drawable_get(layer) : NULL;
+    gboolean ok = drawable != NULL;
+    if (layer != -1 && !ok)
+        *reason = "GIMP gave no access to the pixels of the background";
+    if (ok) {
+        plugin_tile_cache_for_width(width);
+        GimpPixelRgn region;
+        gimp_pixel_rgn_init(&region, drawable, 0, 0, width, height, TRUE, FALSE);
+        RegionSink sink = {&region, width, background_bands(sprite)};
+        ok = background_send_bands(sprite, send_band, &sink, reason);
+        gimp_drawable_flush(drawable);
+        gimp_drawable_detach(drawable);
+    }
+    plugin_release_after_reply(sprite);
+    if (!ok && image != -1) {
         gimp_image_delete(image);
-        return -1;
-    }
-    plugin_tile_cache_for_width(width);
-    GimpPixelRgn region;
-    gimp_pixel_rgn_init(&region, drawable, 0, 0, width, height, TRUE, FALSE);
-    gsize row_bytes = (gsize)width * 3;
-    std::vector<guint8> buffer(row_bytes * TILE);
-    guint8 *band[TILE];
-    for (guint k = 0; k < TILE; k++)
-        band[k] = buffer.data() + k * row_bytes;
-    double step = 1.0 / height;
-    gboolean ok = TRUE;
-    std::string reason;
-    for (guint by = 0; by < background_bands(sprite) && ok; by++) {
-        ok = background_band_to_rgb(sprite, by, band, &reason);
-        for (guint k = 0; k < TILE && ok; k++) {
-            guint y = by * TILE + k;
-            gimp_pixel_rgn_set_rect(&region, band[k], 0, y, width, 1);
-            plugin_progress((y + 1) * step);
-        }
-    }
-    c16_sprite_free(sprite);
-    gimp_drawable_flush(drawable);
-    gimp_drawable_detach(drawable);
-    if (!ok) {
-        plugin_set_reason("%s", reason.c_str());
-        gimp_image_delete(image);
-        return -1;
+        image = -1;
     }
     return image;
 }
 
 /* Cuts the drawable into tiles, one band of 128 lines at a time: RGB
  * pixels, or the grey values of a channel. */
-static int write_background(gint32 drawable_id, const char *filename)
+static int write_background(gint32 drawable_id, const char *filename, std::string *reason)
 {
     gint bpp = gimp_drawable_bpp(drawable_id);
     if (bpp != 3 && bpp != 1) {
-        plugin_set_reason("Only RGB pixels can be saved as a background");
+        *reason = "Only RGB pixels can be saved as a background";
         return 0;
     }
-    std::string reason;
     BackgroundCut *cut = background_cut_new(gimp_drawable_width(drawable_id),
                                             gimp_drawable_height(drawable_id), "drawable",
-                                            &reason);
-    if (cut == NULL) {
-        plugin_set_reason("%s", reason.c_str());
+                                            reason);
+    if (cut == NULL)
         return 0;
-    }
     GimpDrawable *drawable = gimp_drawable_get(drawable_id);
     if (drawable == NULL) {
         background_cut_free(cut);
-        plugin_set_reason("GIMP gave no access to the pixels of the drawable");
+        *reason = "GIMP gave no access to the pixels of the drawable";
         return 0;
     }
     guint w = drawable->width, h = drawable->height;
@@ -104,33 +93,35 @@ static int write_background(gint32 drawable_id, const char *filename)
     gimp_pixel_rgn_init(&region, drawable, 0, 0, w, h, FALSE, FALSE);
 
     gsize row_bytes = (gsize)w * bpp;
-    std::vector<guint8> buffer(row_bytes * TILE);
+    guint8 *buffer = (guint8 *)malloc(row_bytes * TILE);
+    gboolean ok = buffer != NULL;
+    if (!ok)
+        *reason = text_printf("not enough memory for a background of %u x %u pixels", w, h);
     const guint8 *band[TILE];
-    for (guint k = 0; k < TILE; k++)
-        band[k] = buffer.data() + k * row_bytes;
-    double step = 1.0 / h;
-    gboolean ok = TRUE;
+    for (guint k = 0; ok && k < TILE; k++)
+        band[k] = buffer + k * row_bytes;
     for (guint top = 0; top < h && ok; top += TILE) {
-        for (guint y = top; y < top + TILE && y < h; y++) {
-            gimp_pixel_rgn_get_rect(&region, buffer.data() + (y - top) * row_bytes, 0, y, w, 1);
-            plugin_progress((y + 1) * step);
-        }
-        ok = background_cut_add_band(cut, band, bpp, &reason);
+        guint n = h - top < (guint)TILE ? h - top : (guint)TILE;
+        gimp_pixel_rgn_get_rect(&region, buffer, 0, top, w, n);
+        plugin_progress((double)(top + n) / h);
+        ok = background_cut_add_band(cut, band, bpp, reason);
     }
     gimp_drawable_detach(drawable);
+    free(buffer);
 
-    C16Sprite *sprite = ok ? background_cut_finish(cut, &reason) : NULL;
+    C16Sprite *sprite = ok ? background_cut_finish(cut, reason) : NULL;
     if (!ok)
         background_cut_free(cut);
-    return plugin_save_sprite(sprite, filename, reason.c_str());
+    return plugin_save_sprite(sprite, filename, reason);
 }
 
-int background_save(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode)
+int background_save(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode,
+                    std::string *reason)
 {
     /* A channel (or a layer mask) is saved as the grey picture it is; the
      * export step would make a copy of the image's layers instead. */
     if (gimp_item_is_channel(drawable))
-        return write_background(drawable, filename);
+        return write_background(drawable, filename, reason);
     gint32 work_image = image, work_drawable = drawable;
     gboolean exported = gimp_drawable_type(drawable) != GIMP_RGB_IMAGE;
     if (exported) {
@@ -140,8 +131,7 @@ int background_save(const char *filename, gint32 image, gint32 drawable, GimpRun
         if (how == GIMP_EXPORT_CANCEL)
             return PLUGIN_CANCELLED;
         if (how != GIMP_EXPORT_EXPORT || work_image == image) {
-            plugin_set_reason("BLK backgrounds must be RGB without alpha: the image was "
-                              "not converted");
+            *reason = "BLK backgrounds must be RGB without alpha: the image was not converted";
             return 0;
         }
     }
@@ -151,7 +141,7 @@ int background_save(const char *filename, gint32 image, gint32 drawable, GimpRun
         if (!note.empty())
             gimp_message(note.c_str());
     }
-    int result = write_background(work_drawable, filename);
+    int result = write_background(work_drawable, filename, reason);
     if (exported)
         gimp_image_delete(work_image);
     return result;

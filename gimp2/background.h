@@ -5,11 +5,14 @@
 
 #include <libgimp/gimp.h>
 
-/* The new image's ID, or -1 with the reason in the log. */
-gint32 background_load(const char *filename);
+#include <string>
 
-/* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 with the reason in the log.  Saves
- * the drawable alone, padded with black to whole tiles. */
-int background_save(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode);
+/* The new image's ID, or -1 with *reason set. */
+gint32 background_load(const char *filename, std::string *reason);
+
+/* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 with *reason set.  Saves the drawable
+ * alone, padded with black to whole tiles. */
+int background_save(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode,
+                    std::string *reason);
 
 #endif

@@ -3,19 +3,20 @@
 #include "formats.h"
 #include "thumbnail.h"
 
-gint32 load_blkimage(const char *filename)
+gint32 load_blkimage(const char *filename, std::string *reason)
 {
-    return background_load(filename);
+    return background_load(filename, reason);
 }
 
-int save_blkimage(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode)
+int save_blkimage(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode,
+                  std::string *reason)
 {
-    return background_save(filename, image, drawable, run_mode);
+    return background_save(filename, image, drawable, run_mode, reason);
 }
 
-static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info)
+static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info, std::string *reason)
 {
-    return thumbnail_load(filename, C16_FILE_BLK, size, info);
+    return thumbnail_load(filename, C16_FILE_BLK, size, info, reason);
 }
 
 const PluginFormat blk_format = {

@@ -5,24 +5,25 @@
 
 static const FramesFormat c16_frames = {C16_FILE_C16, "c16image", "Creatures C16 sprite"};
 
-gint32 load_c16image(const char *filename)
+gint32 load_c16image(const char *filename, std::string *reason)
 {
-    return frames_load(filename, C16_FILE_C16);
+    return frames_load(filename, C16_FILE_C16, reason);
 }
 
-int save_c16image(const char *filename, gint32 image, GimpRunMode run_mode)
+int save_c16image(const char *filename, gint32 image, GimpRunMode run_mode, std::string *reason)
 {
-    return frames_save(filename, image, run_mode, &c16_frames);
+    return frames_save(filename, image, run_mode, &c16_frames, reason);
 }
 
-static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode)
+static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode,
+                std::string *reason)
 {
-    return save_c16image(filename, image, run_mode);
+    return save_c16image(filename, image, run_mode, reason);
 }
 
-static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info)
+static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info, std::string *reason)
 {
-    return thumbnail_load(filename, C16_FILE_C16, size, info);
+    return thumbnail_load(filename, C16_FILE_C16, size, info, reason);
 }
 
 const PluginFormat c16_format = {

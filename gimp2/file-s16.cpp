@@ -5,24 +5,25 @@
 
 static const FramesFormat s16_frames = {C16_FILE_S16, "s16image", "Creatures S16 sprite"};
 
-gint32 load_s16image(const char *filename)
+gint32 load_s16image(const char *filename, std::string *reason)
 {
-    return frames_load(filename, C16_FILE_S16);
+    return frames_load(filename, C16_FILE_S16, reason);
 }
 
-int save_s16image(const char *filename, gint32 image, GimpRunMode run_mode)
+int save_s16image(const char *filename, gint32 image, GimpRunMode run_mode, std::string *reason)
 {
-    return frames_save(filename, image, run_mode, &s16_frames);
+    return frames_save(filename, image, run_mode, &s16_frames, reason);
 }
 
-static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode)
+static int save(const char *filename, gint32 image, gint32, GimpRunMode run_mode,
+                std::string *reason)
 {
-    return save_s16image(filename, image, run_mode);
+    return save_s16image(filename, image, run_mode, reason);
 }
 
-static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info)
+static gint32 thumb(const char *filename, gint size, ThumbnailInfo *info, std::string *reason)
 {
-    return thumbnail_load(filename, C16_FILE_S16, size, info);
+    return thumbnail_load(filename, C16_FILE_S16, size, info, reason);
 }
 
 const PluginFormat s16_format = {

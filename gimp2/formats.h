@@ -9,11 +9,14 @@ extern const PluginFormat c16_format;
 extern const PluginFormat s16_format;
 extern const PluginFormat blk_format;
 
-gint32 load_c16image(const char *filename);
-int save_c16image(const char *filename, gint32 image, GimpRunMode run_mode);
-gint32 load_s16image(const char *filename);
-int save_s16image(const char *filename, gint32 image, GimpRunMode run_mode);
-gint32 load_blkimage(const char *filename);
-int save_blkimage(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode);
+/* Each gives its result as PluginFormat says, with the reason of a failure
+ * in *reason. */
+gint32 load_c16image(const char *filename, std::string *reason);
+int save_c16image(const char *filename, gint32 image, GimpRunMode run_mode, std::string *reason);
+gint32 load_s16image(const char *filename, std::string *reason);
+int save_s16image(const char *filename, gint32 image, GimpRunMode run_mode, std::string *reason);
+gint32 load_blkimage(const char *filename, std::string *reason);
+int save_blkimage(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode,
+                  std::string *reason);
 
 #endif

@@ -5,6 +5,8 @@
 
 #include <libgimp/gimp.h>
 
+#include <string>
+
 #include "sprite.h"
 
 /* What tells the two sprite savers apart. */
@@ -14,12 +16,14 @@ typedef struct FramesFormat {
     const char *format_name;  /* given to gimp_export_image */
 } FramesFormat;
 
-/* The new image's ID, or -1 with the reason in the log. */
-gint32 frames_load(const char *filename, C16FileType kind);
+/* The new image's ID, or -1 with *reason set.  Each frame goes to its layer
+ * a band of rows at a time: besides the sprite, memory for one band. */
+gint32 frames_load(const char *filename, C16FileType kind, std::string *reason);
 
-/* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 with the reason in the log.  Works on
- * a copy of the image, which it deletes; the image itself is left as it is. */
+/* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 with *reason set.  Works on a copy of
+ * the image, which it deletes; the image itself is left as it is.  Each
+ * layer is read a band at a time into the frame's words. */
 int frames_save(const char *filename, gint32 image, GimpRunMode run_mode,
-                const FramesFormat *format);
+                const FramesFormat *format, std::string *reason);
 
 #endif

@@ -14,6 +14,11 @@ static void run(const gchar *name, gint nparams, const GimpParam *param, gint *n
     plugin_run(&PROGRAM_FORMAT, name, nparams, param, nreturn_vals, return_vals);
 }
 
-const GimpPlugInInfo PLUG_IN_INFO = {NULL, NULL, query, run};
+static void quit(void)
+{
+    plugin_quit();
+}
+
+const GimpPlugInInfo PLUG_IN_INFO = {NULL, quit, query, run};
 
 MAIN()

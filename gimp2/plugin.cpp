@@ -1,14 +1,16 @@
 #include "plugin.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <exception>
+#include <new>
 #include <string>
 
 #include "general.h"
 #include "spritecore/kinds.h"
 #include "spritecore/reading.h"
+#include "spritecore/reasons.h"
 #include "spritecore/saving.h"
 #include "spritecore/texts.h"
 
@@ -99,33 +101,56 @@ void plugin_query(const PluginFormat *f)
  * stack; each call overwrites the previous one. */
 static GimpParam reply[THUMB_REPLIES];
 static char reply_message[512];
-static char plugin_reason[512];
 
-void plugin_set_reason(const char *format, ...)
+static C16Sprite *released_after_reply;
+
+void plugin_release_after_reply(C16Sprite *sprite)
 {
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(plugin_reason, sizeof plugin_reason, format, ap);
-    va_end(ap);
+    c16_sprite_free(released_after_reply);
+    released_after_reply = sprite;
 }
 
-C16Sprite *plugin_open_sprite(const char *filename, guint32 kind)
+void plugin_quit(void)
 {
-    std::string reason;
-    C16Sprite *sprite = sprite_open(filename, kind, NULL, &reason);
-    if (sprite == NULL)
-        plugin_set_reason("%s", reason.c_str());
-    return sprite;
+    plugin_release_after_reply(NULL);
 }
 
-int plugin_save_sprite(C16Sprite *sprite, const char *filename, const char *why_not)
+C16Sprite *plugin_open_sprite(const char *filename, guint32 kind, std::string *reason)
 {
-    std::string reason = why_not;
-    bool saved = sprite != NULL && sprite_save(sprite, filename, NULL, &reason);
+    return sprite_open(filename, kind, NULL, reason);
+}
+
+int plugin_save_sprite(C16Sprite *sprite, const char *filename, std::string *reason)
+{
+    bool saved = sprite != NULL && sprite_save(sprite, filename, NULL, reason);
     c16_sprite_free(sprite);
-    if (!saved)
-        plugin_set_reason("%s", reason.c_str());
-    return saved ? 1 : 0;
+    return saved ? PLUGIN_SAVED : 0;
+}
+
+gint32 plugin_new_image(const char *filename, guint width, guint height, std::string *reason)
+{
+    gint32 image = gimp_image_new(width, height, GIMP_RGB);
+    if (image == -1) {
+        *reason = text_printf("GIMP could not make an image of %u x %u pixels", width, height);
+        return -1;
+    }
+    if (filename != NULL)
+        gimp_image_set_filename(image, filename);
+    return image;
+}
+
+gint32 plugin_add_layer(gint32 image, const char *name, guint width, guint height,
+                        GimpImageType type, std::string *reason)
+{
+    gint32 layer = gimp_layer_new(image, name, width, height, type, 100.0,
+                                  gimp_image_get_default_new_layer_mode(image));
+    /* -1 puts each new layer above the one added before it. */
+    if (layer == -1 || !gimp_image_insert_layer(image, layer, 0, -1)) {
+        *reason = text_printf("GIMP could not add the layer '%s' of %u x %u pixels", name, width,
+                              height);
+        return -1;
+    }
+    return layer;
 }
 
 void plugin_progress_init(const char *verb, const char *filename)
@@ -133,10 +158,16 @@ void plugin_progress_init(const char *verb, const char *filename)
     gimp_progress_init(progress_text(verb, filename).c_str());
 }
 
-static void fail(gint *nreturn_vals, const char *fallback)
+/* The one place a reason becomes GIMP's message, a sentence; it allocates
+ * nothing, so that it serves when memory has run out. */
+static void fail(gint *nreturn_vals, const char *reason, const char *fallback)
 {
-    const char *reason = plugin_reason[0] != '\0' ? plugin_reason : c16_last_message();
-    snprintf(reply_message, sizeof reply_message, "%s", reason[0] != '\0' ? reason : fallback);
+    /* The library's own line, for a failure no reason was given for, is
+     * passed on as it was logged. */
+    const char *why = reason[0] != '\0' ? reason : c16_last_message();
+    snprintf(reply_message, sizeof reply_message, "%s", why[0] != '\0' ? why : fallback);
+    if (reason[0] != '\0')
+        text_capitalise(reply_message);
     reply[0].data.d_status = GIMP_PDB_EXECUTION_ERROR;
     reply[1].type = GIMP_PDB_STRING;
     reply[1].data.d_string = reply_message;
@@ -150,9 +181,10 @@ static void run_load(const PluginFormat *f, gint nparams, const GimpParam *param
         reply[0].data.d_status = GIMP_PDB_CALLING_ERROR;
         return;
     }
-    gint32 image = f->load(param[1].data.d_string);
+    std::string reason;
+    gint32 image = f->load(param[1].data.d_string, &reason);
     if (image == -1) {
-        fail(nreturn_vals, "The file could not be loaded");
+        fail(nreturn_vals, reason.c_str(), "The file could not be loaded");
         return;
     }
     reply[1].type = GIMP_PDB_IMAGE;
@@ -188,14 +220,15 @@ static void run_save(const PluginFormat *f, gint nparams, const GimpParam *param
         break;
     }
 
+    std::string reason;
     int result = f->save(param[3].data.d_string, param[1].data.d_image,
-                         param[2].data.d_drawable, run_mode);
+                         param[2].data.d_drawable, run_mode, &reason);
     if (result == PLUGIN_SAVED)
         gimp_procedural_db_set_data(f->save_name, &savevals, sizeof savevals);
     else if (result == PLUGIN_CANCELLED)
         reply[0].data.d_status = GIMP_PDB_CANCEL;
     else
-        fail(nreturn_vals, "The image could not be saved");
+        fail(nreturn_vals, reason.c_str(), "The image could not be saved");
 }
 
 static void run_thumb(const PluginFormat *f, gint nparams, const GimpParam *param,
@@ -206,9 +239,10 @@ static void run_thumb(const PluginFormat *f, gint nparams, const GimpParam *para
         return;
     }
     ThumbnailInfo info = {0, 0, GIMP_RGB_IMAGE, 0};
-    gint32 image = f->thumbnail(param[0].data.d_string, param[1].data.d_int32, &info);
+    std::string reason;
+    gint32 image = f->thumbnail(param[0].data.d_string, param[1].data.d_int32, &info, &reason);
     if (image == -1) {
-        fail(nreturn_vals, "The file could not be loaded");
+        fail(nreturn_vals, reason.c_str(), "The file could not be loaded");
         return;
     }
     reply[1].type = GIMP_PDB_IMAGE;
@@ -226,23 +260,37 @@ void plugin_run(const PluginFormat *f, const gchar *name, gint nparams, const Gi
 {
     reply[0].type = GIMP_PDB_STATUS;
     reply[0].data.d_status = GIMP_PDB_SUCCESS;
-    plugin_reason[0] = '\0';
     *nreturn_vals = 1;
     *return_vals = reply;
+    plugin_release_after_reply(NULL);
 
-    if (strcmp(name, f->load_name) == 0) {
-        run_load(f, nparams, param, nreturn_vals);
-    } else if (strcmp(name, f->save_name) == 0) {
-        run_save(f, nparams, param, nreturn_vals);
-    } else if (f->thumb_name != NULL && strcmp(name, f->thumb_name) == 0) {
-        run_thumb(f, nparams, param, nreturn_vals);
-    } else {
-        snprintf(reply_message, sizeof reply_message, "Unknown procedure '%s'", name);
-        reply[0].data.d_status = GIMP_PDB_EXECUTION_ERROR;
-        reply[1].type = GIMP_PDB_STRING;
-        reply[1].data.d_string = reply_message;
-        *nreturn_vals = 2;
+    /* std::string and the containers of the code below throw when memory
+     * runs out; GIMP is told so, as for any other failure. */
+    try {
+        if (strcmp(name, f->load_name) == 0) {
+            run_load(f, nparams, param, nreturn_vals);
+            return;
+        }
+        if (strcmp(name, f->save_name) == 0) {
+            run_save(f, nparams, param, nreturn_vals);
+            return;
+        }
+        if (f->thumb_name != NULL && strcmp(name, f->thumb_name) == 0) {
+            run_thumb(f, nparams, param, nreturn_vals);
+            return;
+        }
+    } catch (const std::bad_alloc &) {
+        fail(nreturn_vals, "not enough memory", "");
+        return;
+    } catch (const std::exception &e) {
+        fail(nreturn_vals, e.what(), "The plug-in failed");
+        return;
     }
+    snprintf(reply_message, sizeof reply_message, "Unknown procedure '%s'", name);
+    reply[0].data.d_status = GIMP_PDB_EXECUTION_ERROR;
+    reply[1].type = GIMP_PDB_STRING;
+    reply[1].data.d_string = reply_message;
+    *nreturn_vals = 2;
 }
 
 void plugin_progress(double value)

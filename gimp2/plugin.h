@@ -12,6 +12,8 @@
 #include <libgimp/gimp.h>
 #include <libgimp/gimpui.h>
 
+#include <string>
+
 /* Result of a save function: anything but these two counts as a failure. */
 enum { PLUGIN_SAVED = 1, PLUGIN_CANCELLED = 2 };
 
@@ -34,17 +36,20 @@ typedef struct PluginFormat {
     const char *label;       /* the format's short name: "C16" (GIMP's lists show the
                               * kind's description, spritecore/kinds.h) */
     const char *extension;   /* "c16" */
-    /* The new image's ID, or -1 once the reason is set or logged by the library. */
-    gint32 (*load)(const char *filename);
-    /* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 once the reason is set.  The
-     * run mode decides whether a person can be asked anything. */
-    int (*save)(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode);
+    /* The new image's ID, or -1 with *reason set (a clause or a sentence:
+     * plugin_run words it for GIMP). */
+    gint32 (*load)(const char *filename, std::string *reason);
+    /* PLUGIN_SAVED, PLUGIN_CANCELLED, or 0 with *reason set.  The run mode
+     * decides whether a person can be asked anything. */
+    int (*save)(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode,
+                std::string *reason);
     /* The preview for GIMP's Open dialog, registered as the load procedure's
      * thumbnail loader: arguments file name and size, replies image, width,
      * height, type and layers. */
     const char *thumb_name;  /* "file_c16_thumb" */
-    /* The preview image's ID with *info filled, or -1 once the reason is set. */
-    gint32 (*thumbnail)(const char *filename, gint size, ThumbnailInfo *info);
+    /* The preview image's ID with *info filled, or -1 with *reason set. */
+    gint32 (*thumbnail)(const char *filename, gint size, ThumbnailInfo *info,
+                        std::string *reason);
 } PluginFormat;
 
 /* Fills the maker's name in every registration. */
@@ -53,21 +58,33 @@ extern const char plugin_author[];
 void plugin_query(const PluginFormat *format);
 
 /* The reply lives in static storage until the next call, as libgimp sends it
- * after run returns.  A failure carries the last problem line of the log as
- * its message (two values). */
+ * after run returns.  A failure carries its reason, as a sentence, as the
+ * message (two values); no C++ exception leaves. */
 void plugin_run(const PluginFormat *format, const gchar *name, gint nparams,
                 const GimpParam *param, gint *nreturn_vals, GimpParam **return_vals);
 
-/* The message the failing call replies with, in place of the library's last
- * problem line: for failures the plug-in finds itself. */
-void plugin_set_reason(const char *format, ...) G_GNUC_PRINTF(1, 2);
+/* libgimp's quit callback: releases what waited for the reply. */
+void plugin_quit(void);
 
-/* sprite_open with the file's name in its reasons, which become the reply's. */
-struct C16Sprite *plugin_open_sprite(const char *filename, guint32 kind);
+/* Releases sprite once GIMP has the reply (when the plug-in quits, or at
+ * the next call): freeing every run of a large sprite takes a while, and
+ * GIMP need not wait for it. */
+void plugin_release_after_reply(struct C16Sprite *sprite);
 
-/* Writes sprite (may be NULL: then why_not is the reason) to filename and
- * releases it; 1 when written, else 0 with the reason set. */
-int plugin_save_sprite(struct C16Sprite *sprite, const char *filename, const char *why_not);
+/* sprite_open with the file's name in its reasons. */
+struct C16Sprite *plugin_open_sprite(const char *filename, guint32 kind, std::string *reason);
+
+/* Writes sprite (may be NULL: then *reason already says why) to filename
+ * and releases it; PLUGIN_SAVED when written, else 0 with *reason set. */
+int plugin_save_sprite(struct C16Sprite *sprite, const char *filename, std::string *reason);
+
+/* A new RGB image of width x height pixels, given filename as its file
+ * name unless that is NULL; -1 with *reason set. */
+gint32 plugin_new_image(const char *filename, guint width, guint height, std::string *reason);
+/* A layer of the image's default mode, added above the layer added before
+ * it; -1 with *reason set. */
+gint32 plugin_add_layer(gint32 image, const char *name, guint width, guint height,
+                        GimpImageType type, std::string *reason);
 
 /* "Loading walk.c16, please wait..." (verb "Loading" or "Saving") as the
  * progress text. */

@@ -7,8 +7,9 @@
 #include "sprite.h"
 
 /* A sprite's first frame, or a background, scaled down so that no side is
- * longer than size.  The new image's ID with *info filled, or -1 with the
- * reason set. */
-gint32 thumbnail_load(const char *filename, C16FileType kind, gint size, ThumbnailInfo *info);
+ * longer than size.  The new image's ID with *info filled, or -1 with
+ * *reason set. */
+gint32 thumbnail_load(const char *filename, C16FileType kind, gint size, ThumbnailInfo *info,
+                      std::string *reason);
 
 #endif

@@ -3,6 +3,9 @@
 #include <libgimp/gimpui.h>
 #include <string.h>
 
+#include <exception>
+#include <new>
+
 #include "general.h"
 #include "spritecore/kinds.h"
 #include "spritecore/preview.h"
@@ -29,18 +32,44 @@ static const HostFormat *format_of(GimpPlugIn *plug_in)
     return ((HostPlugInClass *)G_OBJECT_GET_CLASS(plug_in))->format;
 }
 
+/* GEGL's tile cache in the plug-in holds what a load writes until it is
+ * full, and libgimp makes it as large as GIMP's own (half the memory, by
+ * default): a band at a time would still gather the whole layer here.
+ * Tiles past this go to GIMP as they are pushed out. */
+constexpr guint64 PLUG_IN_TILE_CACHE = guint64(64) << 20;
+
 /* Every call starts here: GEGL for the buffers, and the library's check
  * lines kept for the reasons instead of printed into GIMP's log. */
 static void begin_call(void)
 {
     gegl_init(NULL, NULL);
+    guint64 cache = 0;
+    g_object_get(gegl_config(), "tile-cache-size", &cache, NULL);
+    if (cache > PLUG_IN_TILE_CACHE)
+        g_object_set(gegl_config(), "tile-cache-size", PLUG_IN_TILE_CACHE, NULL);
     c16_log_set_quiet(1);
 }
 
-static GimpValueArray *failure(GimpProcedure *procedure, const std::string &reason)
+/* The one place a reason becomes GIMP's message, a sentence. */
+static GimpValueArray *failure(GimpProcedure *procedure, const char *reason)
 {
-    GError *error = g_error_new_literal(GIMP_PLUG_IN_ERROR, 0, reason.c_str());
+    GError *error = g_error_new_literal(GIMP_PLUG_IN_ERROR, 0, reason);
+    text_capitalise(error->message);
     return gimp_procedure_new_return_values(procedure, GIMP_PDB_EXECUTION_ERROR, error);
+}
+
+/* What the procedures answer when the code below threw: std::string and
+ * the containers throw when memory runs out, and no exception may leave a
+ * plug-in's run function. */
+static GimpValueArray *thrown(GimpProcedure *procedure)
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        return failure(procedure, "not enough memory");
+    } catch (const std::exception &e) {
+        return failure(procedure, e.what());
+    }
 }
 
 /* GIMP hands a plug-in that does not handle remote files a local copy, so
@@ -57,38 +86,35 @@ static gchar *local_path(GFile *file, std::string *reason)
     return path;
 }
 
-static GimpValueArray *run_load(GimpProcedure *procedure, GimpRunMode, GFile *file,
-                                GimpMetadata *, GimpMetadataLoadFlags *flags,
-                                GimpProcedureConfig *, gpointer run_data)
+static GimpValueArray *load_file(GimpProcedure *procedure, const HostFormat *f, GFile *file)
 {
-    const HostFormat *f = (const HostFormat *)run_data;
-    begin_call();
-    /* The formats hold no metadata and no colour profile to look for. */
-    *flags = GIMP_METADATA_LOAD_NONE;
     std::string reason;
     gchar *path = local_path(file, &reason);
     C16Sprite *opened = NULL;
-    GimpImage *image = path != NULL ? f->load(path, f->kind, &opened, &reason) : NULL;
+    GimpImage *image = path != NULL ? f->load(path, &opened, &reason) : NULL;
     g_free(path);
     HostPlugIn *self = (HostPlugIn *)gimp_procedure_get_plug_in(procedure);
     c16_sprite_free(self->opened);
     self->opened = opened;
     if (image == NULL)
-        return failure(procedure, reason);
+        return failure(procedure, reason.c_str());
     GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, NULL);
     GIMP_VALUES_SET_IMAGE(values, 1, image);
     return values;
 }
 
-static FrameOptions frame_options_of(GimpProcedureConfig *config)
+static GimpValueArray *run_load(GimpProcedure *procedure, GimpRunMode, GFile *file,
+                                GimpMetadata *, GimpMetadataLoadFlags *flags,
+                                GimpProcedureConfig *, gpointer run_data)
 {
-    FrameOptions options;
-    gboolean black = FALSE;
-    gint threshold = 1;
-    g_object_get(config, "black-visible", &black, "alpha-threshold", &threshold, NULL);
-    options.black_visible = black;
-    options.alpha_threshold = (unsigned)threshold;
-    return options;
+    begin_call();
+    /* The formats hold no metadata and no colour profile to look for. */
+    *flags = GIMP_METADATA_LOAD_NONE;
+    try {
+        return load_file(procedure, (const HostFormat *)run_data, file);
+    } catch (const std::exception &) {
+        return thrown(procedure);
+    }
 }
 
 /* The export's own options, asked only where a person can answer: an
@@ -107,43 +133,47 @@ static bool ask_options(GimpProcedure *procedure, GimpProcedureConfig *config, G
 
 /* The user's image is only read: the export options give either it or a
  * converted copy, and the copy goes once written. */
-static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode run_mode,
-                                  GimpImage *image, GFile *file, GimpExportOptions *options,
-                                  GimpMetadata *, GimpProcedureConfig *config, gpointer run_data)
+static GimpValueArray *export_file(GimpProcedure *procedure, const HostFormat *f,
+                                   GimpRunMode run_mode, GimpImage *image, GFile *file,
+                                   GimpExportOptions *options, GimpProcedureConfig *config)
 {
-    const HostFormat *f = (const HostFormat *)run_data;
-    begin_call();
-    if (f->frame_options && run_mode == GIMP_RUN_INTERACTIVE && gimp_display_name() != NULL &&
-        !ask_options(procedure, config, image))
+    if (f->add_export_arguments != NULL && run_mode == GIMP_RUN_INTERACTIVE &&
+        gimp_display_name() != NULL && !ask_options(procedure, config, image))
         return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, NULL);
-    FrameOptions frame_options = f->frame_options ? frame_options_of(config) : FrameOptions();
-    if (f->kind == C16_FILE_BLK && run_mode == GIMP_RUN_INTERACTIVE && gimp_display_name() != NULL) {
-        std::string note =
-            padding_note((unsigned)gimp_image_get_width(image), (unsigned)gimp_image_get_height(image));
-        if (!note.empty())
-            gimp_message(note.c_str());
-    }
+    if (f->tell != NULL && run_mode == GIMP_RUN_INTERACTIVE && gimp_display_name() != NULL)
+        f->tell(image);
     std::string reason;
     gchar *path = local_path(file, &reason);
     bool saved = path != NULL && f->fits(image, &reason);
     if (saved) {
         GimpImage *work = image;
         GimpExportReturn how = gimp_export_options_get_image(options, &work);
-        saved = f->save(work, path, f->kind, frame_options, &reason);
+        saved = f->save(work, path, config, &reason);
         if (how == GIMP_EXPORT_EXPORT && work != image)
             gimp_image_delete(work);
     }
     g_free(path);
     if (!saved)
-        return failure(procedure, reason);
+        return failure(procedure, reason.c_str());
     return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, NULL);
 }
 
-static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint size,
-                                     GimpProcedureConfig *, gpointer run_data)
+static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode run_mode,
+                                  GimpImage *image, GFile *file, GimpExportOptions *options,
+                                  GimpMetadata *, GimpProcedureConfig *config, gpointer run_data)
 {
-    const HostFormat *f = (const HostFormat *)run_data;
     begin_call();
+    try {
+        return export_file(procedure, (const HostFormat *)run_data, run_mode, image, file,
+                           options, config);
+    } catch (const std::exception &) {
+        return thrown(procedure);
+    }
+}
+
+static GimpValueArray *thumbnail_of_file(GimpProcedure *procedure, const HostFormat *f,
+                                         GFile *file, gint size)
+{
     std::string reason;
     FilePreview preview;
     GimpImage *image = NULL;
@@ -155,7 +185,7 @@ static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint
     }
     g_free(path);
     if (image == NULL)
-        return failure(procedure, reason);
+        return failure(procedure, reason.c_str());
     GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, NULL);
     GIMP_VALUES_SET_IMAGE(values, 1, image);
     GIMP_VALUES_SET_INT(values, 2, (gint)preview.width);
@@ -166,6 +196,17 @@ static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint
     return values;
 }
 
+static GimpValueArray *run_thumbnail(GimpProcedure *procedure, GFile *file, gint size,
+                                     GimpProcedureConfig *, gpointer run_data)
+{
+    begin_call();
+    try {
+        return thumbnail_of_file(procedure, (const HostFormat *)run_data, file, size);
+    } catch (const std::exception &) {
+        return thrown(procedure);
+    }
+}
+
 static GList *query_procedures(GimpPlugIn *plug_in)
 {
     const HostFormat *f = format_of(plug_in);
@@ -173,18 +214,6 @@ static GList *query_procedures(GimpPlugIn *plug_in)
     GList *names = g_list_append(NULL, g_strdup(f->thumb_name));
     names = g_list_append(names, g_strdup(f->load_name));
     return g_list_append(names, g_strdup(f->export_name));
-}
-
-static void add_frame_options(GimpProcedure *procedure)
-{
-    gimp_procedure_add_boolean_argument(
-        procedure, "black-visible", "_Black stays visible",
-        "Store colours too dark for 5-6-5 words as the darkest visible colour, not as "
-        "transparent",
-        FALSE, G_PARAM_READWRITE);
-    gimp_procedure_add_int_argument(procedure, "alpha-threshold", "_Alpha threshold",
-                                    "Pixels with less alpha than this are transparent", 1, 255,
-                                    1, G_PARAM_READWRITE);
 }
 
 static GimpProcedure *create_procedure(GimpPlugIn *plug_in, const gchar *name)
@@ -223,8 +252,8 @@ static GimpProcedure *create_procedure(GimpPlugIn *plug_in, const gchar *name)
                                            kind_mime_type(f->kind));
         gimp_export_procedure_set_capabilities(GIMP_EXPORT_PROCEDURE(procedure), f->capabilities,
                                                NULL, NULL, NULL);
-        if (f->frame_options)
-            add_frame_options(procedure);
+        if (f->add_export_arguments != NULL)
+            f->add_export_arguments(procedure);
     }
     if (procedure != NULL)
         gimp_procedure_set_attribution(procedure, author, author, date);
@@ -290,14 +319,19 @@ GimpLayer *host_add_layer(GimpImage *image, const char *name, guint width, guint
     return layer;
 }
 
+GimpImage *host_new_image(guint width, guint height, std::string *reason)
+{
+    GimpImage *image = gimp_image_new(width, height, GIMP_RGB);
+    if (image == NULL)
+        *reason = text_printf("GIMP could not make an image of %u x %u pixels", width, height);
+    return image;
+}
+
 GimpImage *host_image_of_picture(const Picture &picture, const char *name, std::string *reason)
 {
-    GimpImage *image = gimp_image_new(picture.width, picture.height, GIMP_RGB);
-    if (image == NULL) {
-        *reason = text_printf("GIMP could not make an image of %u x %u pixels", picture.width,
-                              picture.height);
+    GimpImage *image = host_new_image(picture.width, picture.height, reason);
+    if (image == NULL)
         return NULL;
-    }
     bool alpha = picture.channels == 4;
     GimpLayer *layer = host_add_layer(image, name, picture.width, picture.height,
                                       alpha ? GIMP_RGBA_IMAGE : GIMP_RGB_IMAGE, reason);

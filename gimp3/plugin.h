@@ -10,12 +10,11 @@
 
 #include <string>
 
-#include "spritecore/frames.h"
 #include "spritecore/picture.h"
 #include "sprite.h"
 
 struct HostFormat {
-    C16FileType kind;
+    C16FileType kind;         /* of the previews and the export's notes */
     const char *label;        /* the format's short name: "C16" (GIMP's lists and dialogs
                                * show the kind's description, spritecore/kinds.h) */
     const char *extension;    /* "c16" */
@@ -25,19 +24,24 @@ struct HostFormat {
     const char *load_blurb;
     const char *export_blurb;
     GimpExportCapabilities capabilities;
-    /* The export takes the core's FrameOptions as arguments. */
-    bool frame_options;
-    /* Each gives its result or NULL / false with *reason set.  A load hands
-     * back the sprite it opened (NULL when none) in *opened, in every case:
-     * the plug-in releases it once GIMP has its reply. */
-    GimpImage *(*load)(const char *path, C16FileType kind, C16Sprite **opened,
-                       std::string *reason);
+    /* Each gives its result or NULL / false with *reason set (a clause or a
+     * sentence: the plug-in words it for GIMP).  A load hands back the
+     * sprite it opened (NULL when none) in *opened, in every case: the
+     * plug-in releases it once GIMP has its reply. */
+    GimpImage *(*load)(const char *path, C16Sprite **opened, std::string *reason);
     /* The format's limits, checked on the user's image before the export
      * options make a copy of it (a copy too large is costly to make). */
     bool (*fits)(GimpImage *image, std::string *reason);
-    /* Writes the image the export options gave. */
-    bool (*save)(GimpImage *image, const char *path, C16FileType kind,
-                 const FrameOptions &options, std::string *reason);
+    /* What a person exporting the image is told first (NULL: nothing), in
+     * an interactive export with GIMP showing its interface. */
+    void (*tell)(GimpImage *image);
+    /* The export's own arguments, added to its procedure; NULL for none.
+     * A format with arguments asks for them in an interactive export. */
+    void (*add_export_arguments)(GimpProcedure *procedure);
+    /* Writes the image the export options gave, with the values of the
+     * format's own arguments in config. */
+    bool (*save)(GimpImage *image, const char *path, GimpProcedureConfig *config,
+                 std::string *reason);
 };
 
 /* The GimpPlugIn subclass of one program, registered on the first call. */
@@ -45,6 +49,9 @@ GType host_plug_in_type(const HostFormat *format);
 
 /* "Loading walk.c16, please wait..." for the file at path. */
 void host_progress_init(const char *verb, const char *path);
+
+/* A new RGB image of width x height pixels; NULL with *reason set. */
+GimpImage *host_new_image(guint width, guint height, std::string *reason);
 
 /* A new layer of width x height of the given type at the top of image's
  * stack, named name; NULL with *reason set. */

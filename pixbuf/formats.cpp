@@ -17,7 +17,7 @@ const FormatText BLK_TEXT = {"blk", "Creatures BLK background", {"image/x-blk", 
                              {"blk", NULL}};
 
 /* Weaker than the checks of spritecore/identify.h, which the loader makes
- * on the whole file: gdk-pixbuf compares bytes only.  A C16's first offset
+ * on a file's first 64 KiB: gdk-pixbuf compares bytes only.  A C16's first offset
  * is below 16 MiB, an S16's and a BLK's below 512 KiB (byte 9 zero); a BLK's
  * first tile is 128 x 128, which makes it far the strongest.  S16 files
  * with 5-5-5 words (flags 0) are left out, as zero bytes start too many

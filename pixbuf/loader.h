@@ -4,8 +4,11 @@
  * another byte for byte.
  *
  * A C16 or S16 file loads as the sheet of its frames (spritecore/sheet.h),
- * RGBA; a BLK file as the whole background, RGB.  Reasons are the core's
- * reasons about "the file", as the GIMP plug-ins show them. */
+ * RGBA; a BLK file as the whole background, RGB; either at the size the
+ * host asks for in its size callback, made straight at that size.  The
+ * header is checked as its bytes come, and the host hears the size from it
+ * alone.  Reasons are the core's reasons about "the file", as the GIMP
+ * plug-ins show them. */
 #ifndef PIXBUF_LOADER_H
 #define PIXBUF_LOADER_H
 
@@ -20,9 +23,10 @@
 
 /* The most bytes a loader holds: four for every pixel of the largest
  * picture, more than any file within that limit needs unless it has gaps
- * between its images.  The loader keeps the whole file in memory (the
- * reader takes complete files), so a larger one is refused as it comes in
- * instead of growing until the host program runs out of memory. */
+ * between its images.  The loader keeps the file up to the end of its
+ * images' data in memory (the reader takes complete files), so a larger
+ * one is refused as it comes in instead of growing until the host program
+ * runs out of memory. */
 constexpr size_t LOADER_MAX_BYTES = (size_t)(4 * PICTURE_MAX_PIXELS);
 
 /* The functions of the module for files of kind (one-shot and incremental

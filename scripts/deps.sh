@@ -18,5 +18,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev valgrind \
   clang $host_packages libspng-dev \
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info xdg-utils libglib2.0-bin \
-  xvfb x11-apps x11-utils eog ristretto file util-linux \
+  xvfb x11-apps x11-utils eog ristretto file util-linux time \
   >/dev/null

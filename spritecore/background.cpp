@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "frames.h"
 #include "general.h"
 #include "kinds.h"
+#include "lock.h"
 #include "reasons.h"
 
 enum { TILE = C16_BLK_TILE };
@@ -27,6 +31,78 @@ bool background_band_to_rgb(C16Sprite *sprite, uint32_t band, uint8_t *const *ro
     return true;
 }
 
+namespace {
+
+/* A band being made into RGB rows. */
+struct BandJob {
+    C16Sprite *sprite;
+    uint32_t band;
+    uint8_t *rows[TILE];
+    bool ok;
+    std::string reason;
+};
+
+/* On either thread; no exception may leave the second one's. */
+void make_band(BandJob *job)
+{
+    std::lock_guard<std::mutex> hold(core_lock());
+    try {
+        job->ok = background_band_to_rgb(job->sprite, job->band, job->rows, &job->reason);
+    } catch (const std::bad_alloc &) {
+        job->ok = false;
+        job->reason.clear();
+    }
+}
+
+} // namespace
+
+bool background_send_bands(C16Sprite *sprite, BackgroundBandSink send, void *data,
+                           std::string *reason)
+{
+    const size_t stride = (size_t)sprite->blk_width * TILE * 3;
+    uint8_t *block = (uint8_t *)malloc(2 * stride * TILE);
+    if (block == NULL) {
+        *reason = text_printf("not enough memory for a background of %u x %u pixels",
+                              sprite->blk_width * TILE, sprite->blk_height * TILE);
+        return false;
+    }
+    BandJob jobs[2];
+    for (unsigned j = 0; j < 2; j++) {
+        jobs[j].sprite = sprite;
+        for (unsigned k = 0; k < TILE; k++)
+            jobs[j].rows[k] = block + (j * TILE + k) * stride;
+    }
+    const uint32_t bands = background_bands(sprite);
+    jobs[0].band = 0;
+    make_band(&jobs[0]);
+    bool ok = true;
+    for (uint32_t band = 0; ok && band < bands; band++) {
+        BandJob &now = jobs[band % 2], &next = jobs[(band + 1) % 2];
+        if (!now.ok) {
+            *reason = !now.reason.empty() ? now.reason : std::string("not enough memory");
+            ok = false;
+            break;
+        }
+        std::thread worker;
+        if (band + 1 < bands) {
+            next.band = band + 1;
+            try {
+                worker = std::thread(make_band, &next);
+            } catch (const std::system_error &) {
+                /* No thread to be had: the next band after this one. */
+            } catch (const std::bad_alloc &) {
+            }
+        }
+        ok = send(data, band, now.rows[0], stride, reason);
+        if (worker.joinable())
+            worker.join();
+        else if (ok && band + 1 < bands)
+            make_band(&next);
+    }
+    free(block);
+    return ok;
+}
+
 struct BackgroundCut {
     uint32_t width, height;
     uint32_t across, down;
@@ -35,23 +111,35 @@ struct BackgroundCut {
     uint16_t *band;        /* TILE padded rows of across tiles, as pixel words */
 };
 
+bool background_size_fits(uint64_t width, uint64_t height, const char *what,
+                          std::string *reason)
+{
+    const unsigned long long w = width, h = height;
+    if (width == 0 || height == 0) {
+        *reason = text_printf("A %s of %llu x %llu pixels holds nothing to save as a background",
+                              what, w, h);
+        return false;
+    }
+    uint64_t across = (width + TILE - 1) / TILE, down = (height + TILE - 1) / TILE;
+    /* Each side is at most 2^32 / 128 tiles, so the product cannot wrap. */
+    if (across > C16_MAX_U16_FIELD || down > C16_MAX_U16_FIELD ||
+        across * down > C16_MAX_U16_FIELD) {
+        *reason = text_printf("A %s of %llu x %llu pixels needs %llu x %llu tiles; a background "
+                              "holds at most %d",
+                              what, w, h, (unsigned long long)across, (unsigned long long)down,
+                              C16_MAX_U16_FIELD);
+        return false;
+    }
+    return true;
+}
+
 BackgroundCut *background_cut_new(uint32_t width, uint32_t height, const char *what,
                                   std::string *reason)
 {
+    if (!background_size_fits(width, height, what, reason))
+        return NULL;
     uint64_t across = ((uint64_t)width + TILE - 1) / TILE;
     uint64_t down = ((uint64_t)height + TILE - 1) / TILE;
-    if (width == 0 || height == 0) {
-        *reason = text_printf("A %s of %u x %u pixels holds nothing to save as a background",
-                              what, width, height);
-        return NULL;
-    }
-    if (across * down > C16_MAX_U16_FIELD) {
-        *reason = text_printf("A %s of %u x %u pixels needs %llu x %llu tiles; a background "
-                              "holds at most %d",
-                              what, width, height, (unsigned long long)across,
-                              (unsigned long long)down, C16_MAX_U16_FIELD);
-        return NULL;
-    }
     BackgroundCut *cut = (BackgroundCut *)calloc(1, sizeof *cut);
     C16Image **tiles = (C16Image **)calloc(across * down, sizeof *tiles);
     uint16_t *band = (uint16_t *)malloc(across * TILE * TILE * sizeof *band);
@@ -59,7 +147,8 @@ BackgroundCut *background_cut_new(uint32_t width, uint32_t height, const char *w
         free(cut);
         free(tiles);
         free(band);
-        *reason = "Out of memory";
+        *reason = text_printf("not enough memory for a background of %u x %u pixels", width,
+                              height);
         return NULL;
     }
     *cut = BackgroundCut{width, height, (uint32_t)across, (uint32_t)down, 0, tiles, band};

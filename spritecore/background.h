@@ -17,12 +17,33 @@ uint32_t background_bands(const C16Sprite *sprite);
 bool background_band_to_rgb(C16Sprite *sprite, uint32_t band, uint8_t *const *rows,
                             std::string *reason);
 
+/* Hands send each band of the picture in order, top first: RGB rows of
+ * 3 * width bytes, stride bytes apart (rows of the last band past the
+ * picture are not there: every band is 128 rows).  While send takes one
+ * band, the next is made on a second thread: for a host that takes about as
+ * long to store a band as the library takes to make it, a load costs little
+ * more than the host's part.  Memory: two bands.  send must call nothing of
+ * the library or the core, and the caller must not hold core_lock (lock.h),
+ * which the second thread takes.  false with *reason set: no memory for the
+ * bands, a tile that cannot be read, or send's false (send sets *reason). */
+typedef bool (*BackgroundBandSink)(void *data, uint32_t band, const uint8_t *rows,
+                                   size_t stride, std::string *reason);
+bool background_send_bands(C16Sprite *sprite, BackgroundBandSink send, void *data,
+                           std::string *reason);
+
 /* A picture being cut into tiles.  Made for the picture's width and
  * height; takes its rows band by band, top first; then gives the sprite. */
 struct BackgroundCut;
 
-/* Checks the size against the format (what, in the reason, is what the
- * front-end saves from: "drawable", "picture").  NULL with *reason set. */
+/* Whether a picture of width x height pixels can be saved as a background
+ * (what, in the reason, is what the front-end saves from: "drawable",
+ * "picture"); nothing is made.  false with *reason set. */
+bool background_size_fits(uint64_t width, uint64_t height, const char *what,
+                          std::string *reason);
+
+/* The cut of a picture of that size, checked as above.  Holds a band of
+ * 128 padded rows of words and the tiles made so far.  NULL with *reason
+ * set. */
 BackgroundCut *background_cut_new(uint32_t width, uint32_t height, const char *what,
                                   std::string *reason);
 /* The next band: min(128, rows left) rows of width pixels, channels bytes
@@ -35,14 +56,5 @@ bool background_cut_add_band(BackgroundCut *cut, const uint8_t *const *rows, uns
  * with *reason set.  Releases the cut in every case. */
 C16Sprite *background_cut_finish(BackgroundCut *cut, std::string *reason);
 void background_cut_free(BackgroundCut *cut);
-
-/* RGBA pixels flattened onto an opaque colour exactly as GIMP 2.10 flattens
- * an 8-bit image onto its background colour (in linear light: not the plain
- * 8-bit "over"), n pixels from rgba into rgb (flatten.cpp). */
-struct Colour {
-    uint8_t r, g, b;
-};
-constexpr Colour GIMP_DEFAULT_BACKGROUND = {255, 255, 255};
-void rgba_flatten(const uint8_t *rgba, uint8_t *rgb, size_t n, Colour background);
 
 #endif

@@ -1,4 +1,4 @@
-#include "background.h"
+#include "flatten.h"
 
 #include <cstring>
 

@@ -11,14 +11,12 @@
 #include "general.h"
 #include "kinds.h"
 #include "reasons.h"
+#include "texts.h"
 #include "word565.h"
 
 std::string frame_layer_name(const char *path, unsigned index)
 {
-    const char *base = path;
-    for (const char *p = path; *p != '\0'; p++)
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
+    const char *base = file_base_name(path);
     /* Only the last extension goes: "walk.left.c16" gives "walk.left". */
     const char *dot = strrchr(base, '.');
     std::string stem = dot != NULL ? std::string(base, (size_t)(dot - base)) : std::string(base);
@@ -43,6 +41,61 @@ bool frame_to_rgba(C16Image *frame, uint8_t *dst, size_t stride, std::string *re
         return false;
     }
     return true;
+}
+
+uint32_t frame_band_rows(uint32_t width, uint32_t height, unsigned bpp)
+{
+    const uint32_t STRIP = 64;
+    size_t stride = (size_t)width * bpp;
+    uint64_t rows = stride > 0 ? FRAME_BAND_BYTES / stride : height;
+    if (rows > STRIP)
+        rows -= rows % STRIP;
+    if (rows > height)
+        rows = height;
+    return rows > 0 ? (uint32_t)rows : 1;
+}
+
+bool frame_band_to_rgba(const C16Image *frame, uint32_t first, uint32_t count, uint8_t *dst,
+                        size_t stride, std::string *reason)
+{
+    if (first > frame->height || count > frame->height - first || frame->run_nums == NULL ||
+        frame->runs == NULL) {
+        *reason = text_printf("rows %u to %u are not in a frame of %u x %u pixels", first,
+                              first + count, frame->width, frame->height);
+        return false;
+    }
+    /* The band's lines as a frame of their own: the record's tables from
+     * its first line on, read and not released. */
+    C16Image band = *frame;
+    band.height = (uint16_t)count;
+    band.run_nums = frame->run_nums + first;
+    band.runs = frame->runs + first;
+    return frame_to_rgba(&band, dst, stride, reason);
+}
+
+uint8_t *frames_band_buffer(const C16Sprite *sprite, std::string *reason)
+{
+    size_t most = 1;
+    const C16Image *largest = NULL;
+    for (uint32_t i = 0; i < sprite->count; i++) {
+        const C16Image *frame = sprite->images[i];
+        size_t bytes = (size_t)frame_band_rows(frame->width, frame->height, 4) * frame->width * 4;
+        if (bytes > most) {
+            most = bytes;
+            largest = frame;
+        }
+    }
+    uint8_t *band = (uint8_t *)malloc(most);
+    if (band == NULL)
+        *reason = largest != NULL ? frame_memory_clause(largest->width, largest->height)
+                                  : std::string("not enough memory");
+    return band;
+}
+
+std::string frame_memory_clause(uint64_t width, uint64_t height)
+{
+    return text_printf("not enough memory for a frame of %llu x %llu pixels",
+                       (unsigned long long)width, (unsigned long long)height);
 }
 
 /* What the rule did, counted in a row's loop. */
@@ -225,6 +278,22 @@ void frame_words_row(const uint8_t *row, unsigned channels, uint32_t width,
     add_counts(counts, stats);
 }
 
+bool frame_words_new(uint32_t width, uint32_t height, const char *what, FrameWords *out,
+                     std::string *reason)
+{
+    *out = FrameWords{0, 0, NULL};
+    if (!frame_size_fits(width, height, what, reason))
+        return false;
+    size_t count = (size_t)width * height;
+    uint16_t *words = (uint16_t *)malloc(count > 0 ? count * sizeof *words : 1);
+    if (words == NULL) {
+        *reason = frame_memory_clause(width, height);
+        return false;
+    }
+    *out = FrameWords{width, height, words};
+    return true;
+}
+
 bool frame_words_from_rows(uint32_t width, uint32_t height, unsigned channels,
                            const uint8_t *const *rows, const FrameOptions &options,
                            FrameStats *stats, FrameWords *out, std::string *reason)
@@ -236,17 +305,12 @@ bool frame_words_from_rows(uint32_t width, uint32_t height, unsigned channels,
         *reason = text_printf("Pixels of %u bytes cannot be saved", channels);
         return false;
     }
-    size_t count = (size_t)width * height;
-    uint16_t *words = (uint16_t *)malloc(count > 0 ? count * sizeof *words : 1);
-    if (words == NULL) {
-        *reason = "Out of memory";
+    if (!frame_words_new(width, height, "picture", out, reason))
         return false;
-    }
     RuleCounts counts;
     for (uint32_t y = 0; y < height; y++)
-        rule_row_of(rows[y], channels, width, options, &counts, words + (size_t)y * width);
+        rule_row_of(rows[y], channels, width, options, &counts, out->words + (size_t)y * width);
     add_counts(counts, stats);
-    *out = FrameWords{width, height, words};
     return true;
 }
 
@@ -269,7 +333,7 @@ C16Image *frame_from_words(const FrameWords &words, std::string *reason)
 {
     uint16_t **rows = (uint16_t **)malloc((words.height > 0 ? words.height : 1) * sizeof *rows);
     if (rows == NULL) {
-        *reason = "Out of memory";
+        *reason = frame_memory_clause(words.width, words.height);
         return NULL;
     }
     for (uint32_t y = 0; y < words.height; y++)
@@ -340,7 +404,7 @@ C16Sprite *sprite_of_frames(C16FileType kind, C16Image **frames, uint32_t count,
     C16Image **images = fits ? (C16Image **)malloc(count * sizeof *images) : NULL;
     if (images == NULL) {
         if (fits)
-            *reason = "Out of memory";
+            *reason = text_printf("not enough memory for a sprite of %u frames", count);
         for (uint32_t i = 0; i < count; i++)
             c16_image_free(frames[i]);
         return NULL;

@@ -32,6 +32,32 @@ inline unsigned layer_of_frame(unsigned count, unsigned frame)
  * false with *reason set. */
 bool frame_to_rgba(C16Image *frame, uint8_t *dst, size_t stride, std::string *reason);
 
+/* A front-end hands a frame to its host a band of rows at a time, so that
+ * what it holds besides the sprite stays near FRAME_BAND_BYTES however
+ * large the frame: a frame of 65535 x 65535 pixels would be 16 GiB as
+ * RGBA. */
+constexpr size_t FRAME_BAND_BYTES = size_t(4) << 20;
+
+/* Rows of a band of a frame of width x height pixels at bpp bytes a pixel:
+ * as many as fit FRAME_BAND_BYTES, in whole 64-row strips (the hosts'
+ * tiles) where more than 64 fit; at least 1, at most height. */
+uint32_t frame_band_rows(uint32_t width, uint32_t height, unsigned bpp);
+
+/* Rows first .. first + count - 1 of the frame as frame_to_rgba gives them,
+ * into count rows at dst, stride bytes apart.  false with *reason set. */
+bool frame_band_to_rgba(const C16Image *frame, uint32_t first, uint32_t count, uint8_t *dst,
+                        size_t stride, std::string *reason);
+
+/* A buffer for the largest band of any of the sprite's frames at 4 bytes a
+ * pixel: had once, before a front-end makes anything in its host, so that a
+ * lack of memory leaves nothing behind.  A malloc block; NULL with *reason
+ * set. */
+uint8_t *frames_band_buffer(const C16Sprite *sprite, std::string *reason);
+
+/* The clause for memory that could not be had for a frame of this size
+ * ("not enough memory for a frame of 65535 x 65535 pixels"). */
+std::string frame_memory_clause(uint64_t width, uint64_t height);
+
 /* ---- saving ---- */
 
 /* How pixels become sprite words.  The defaults are the savers' rule: a pixel
@@ -78,6 +104,11 @@ bool frame_words_from_rows(uint32_t width, uint32_t height, unsigned channels,
                            FrameStats *stats, FrameWords *out, std::string *reason);
 bool frame_words_from_picture(const Picture &picture, const FrameOptions &options,
                               FrameStats *stats, FrameWords *out, std::string *reason);
+/* Words for a frame of width x height pixels (checked against the format),
+ * not yet filled: for a front-end that applies the rule band by band with
+ * frame_words_row.  false with *reason set; *out is then empty. */
+bool frame_words_new(uint32_t width, uint32_t height, const char *what, FrameWords *out,
+                     std::string *reason);
 /* The frame; the words stay the caller's.  NULL with *reason set. */
 C16Image *frame_from_words(const FrameWords &words, std::string *reason);
 void frame_words_free(FrameWords *words);

@@ -46,4 +46,37 @@ bool sheet_of_sprite(const C16Sprite *sprite, uint64_t max_pixels, SheetLayout *
 bool sheet_to_rgba(C16Sprite *sprite, const SheetLayout &layout, uint8_t *dst, size_t stride,
                    std::string *reason);
 
+/* Thumbnails of many frames: a frame whose longer side would come out
+ * below SHEET_THUMBNAIL_MIN pixels (or its own, when shorter) is a dot, so
+ * the thumbnail shows its first frames instead, each SHEET_THUMBNAIL_CELL
+ * pixels on its longer side (or its own size). */
+constexpr uint32_t SHEET_THUMBNAIL_MIN = 16;
+constexpr uint32_t SHEET_THUMBNAIL_CELL = 32;
+
+/* What a picture of width x height pixels, asked for in place of the whole
+ * sheet (a thumbnail), shows: layout (the sheet, or a grid of its first
+ * frames) made smaller to view_width x view_height at x, y, transparent
+ * around it. */
+struct SheetView {
+    SheetLayout layout;
+    uint32_t x, y;
+    uint32_t view_width, view_height;
+};
+
+/* The whole sheet, at width x height, unless each cell would come out
+ * smaller than SHEET_THUMBNAIL_MIN along its longer side there (the sheet
+ * scaled by its tighter side) and the sprite has more than one frame.
+ * Then its first frames, as many as fit in width x height in cells of
+ * SHEET_THUMBNAIL_CELL pixels along their longer side, row by row in as
+ * many columns as fit; that grid made as large as fits (never above its own
+ * size) and centred. */
+SheetView sheet_view(const SheetLayout &sheet, uint32_t width, uint32_t height);
+
+/* The picture of layout made smaller to width x height (no side larger
+ * than the layout's), as RGBA at dst: height rows of 4 * width bytes,
+ * stride bytes apart.  Memory for a row of the result, not the picture.
+ * May throw std::bad_alloc. */
+bool sheet_shrunk_to_rgba(C16Sprite *sprite, const SheetLayout &layout, uint32_t width,
+                          uint32_t height, uint8_t *dst, size_t stride, std::string *reason);
+
 #endif

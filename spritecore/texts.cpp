@@ -1,5 +1,7 @@
 #include "texts.h"
 
+#include <cctype>
+
 #include "reasons.h"
 #include "sprite.h"
 
@@ -18,6 +20,12 @@ const char *file_base_name(const char *path)
 std::string progress_text(const char *verb, const char *path)
 {
     return std::string(verb) + " " + file_base_name(path) + ", please wait...";
+}
+
+void text_capitalise(char *text)
+{
+    if (text[0] != '\0')
+        text[0] = (char)toupper((unsigned char)text[0]);
 }
 
 std::string padding_note(unsigned width, unsigned height)

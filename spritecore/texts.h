@@ -16,6 +16,10 @@ const char *file_base_name(const char *path);
 /* "Loading walk.c16, please wait..." (verb "Loading" or "Saving"). */
 std::string progress_text(const char *verb, const char *path);
 
+/* A clause made a sentence in place: its first letter in upper case (the
+ * core's clauses and sentences are ASCII at their start). */
+void text_capitalise(char *text);
+
 /* What a person exporting a picture of width x height as a background is
  * told: that it is padded with black to whole tiles; empty when it fills
  * them already. */

@@ -50,12 +50,21 @@ host_finish() {
 # which holds for them alone: GIMP's own files are larger.  Each program
 # becomes a script that sets the limit and runs it; GIMP runs every program
 # it finds under plug-ins/, so the real ones move out.
-host_limit_file_size() {
+host_limit_file_size() { host_limit_plugins "$1" "ulimit -f 128"; }
+
+# host_limit_memory PROFILE: the same with 1 GiB of address space for each
+# plug-in (ulimit -v, in KiB): room for a plug-in and the bands it sends,
+# not for a frame of 16384 x 16384 pixels as RGBA.
+host_limit_memory() { host_limit_plugins "$1" "ulimit -v 1048576"; }
+
+# host_limit_plugins PROFILE LIMIT: each program of PROFILE becomes a script
+# that runs LIMIT (a shell command) and then the program.
+host_limit_plugins() {
   local p real=$1/../real
   mkdir -p "$real"
   for p in file-c16 file-s16 file-blk; do
     mv "$1/plug-ins/$p/$p" "$real/$p"
-    printf '#!/bin/sh\nulimit -f 128\nexec "%s" "$@"\n' "$(cd "$real" && pwd)/$p" \
+    printf '#!/bin/sh\n%s\nexec "%s" "$@"\n' "$2" "$(cd "$real" && pwd)/$p" \
       >"$1/plug-ins/$p/$p"
     chmod +x "$1/plug-ins/$p/$p"
   done

@@ -9,6 +9,7 @@
 
 #include "png_io.h"
 #include "spritecore/background.h"
+#include "spritecore/flatten.h"
 #include "spritecore/frames.h"
 #include "sprite.h"
 

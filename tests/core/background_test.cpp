@@ -107,15 +107,23 @@ TEST(BackgroundCut, SizesTheFormatCannotHoldAreRefusedFirst)
          "65535"},
     };
     for (const auto &c : cases) {
-        std::string reason;
+        std::string reason, fits;
         EXPECT_EQ(background_cut_new(c.width, c.height, "drawable", &reason), nullptr);
         EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(background_size_fits(c.width, c.height, "drawable", &fits));
+        EXPECT_EQ(fits, c.reason);
     }
     std::string reason;
     /* 255 x 257 tiles: the most a background holds. */
+    EXPECT_TRUE(background_size_fits(255 * 128, 257 * 128, "drawable", &reason)) << reason;
     BackgroundCut *cut = background_cut_new(255 * 128, 257 * 128, "drawable", &reason);
     EXPECT_NE(cut, nullptr) << reason;
     background_cut_free(cut);
+    /* Sides past 32 bits, as a host may report them: refused, not wrapped. */
+    EXPECT_FALSE(background_size_fits(uint64_t(1) << 40, 128, "picture", &reason));
+    EXPECT_EQ(reason, "A picture of 1099511627776 x 128 pixels needs 8589934592 x 1 tiles; a "
+                      "background holds at most 65535");
+    EXPECT_FALSE(background_size_fits(128, (uint64_t(1) << 32) + 128, "picture", &reason));
 }
 
 TEST(BackgroundCut, BandsMustMatchTheSize)
@@ -138,18 +146,30 @@ TEST(BackgroundCut, BandsMustMatchTheSize)
     background_cut_free(cut);
 }
 
+/* The cut picture written as a BLK in dir and opened as the hosts open it;
+ * NULL with *reason set. */
+C16Sprite *saved_and_opened(uint32_t width, uint32_t height, ScratchDir &dir,
+                            std::string *reason)
+{
+    C16Sprite *made = cut_picture(width, height, 3, reason);
+    if (made == nullptr)
+        return nullptr;
+    std::string path = dir.file("bg.blk");
+    c16_sprite_compute_headers(made);
+    bool written = c16_sprite_write_to_file(made, path.c_str()) == 1;
+    c16_sprite_free(made);
+    if (!written) {
+        *reason = "the background could not be written";
+        return nullptr;
+    }
+    return sprite_open(path.c_str(), C16_FILE_BLK, "bg.blk", reason);
+}
+
 TEST(BackgroundBands, EveryBandIsThePicture)
 {
     std::string reason;
-    C16Sprite *made = cut_picture(300, 200, 3, &reason);
-    ASSERT_NE(made, nullptr) << reason;
     ScratchDir dir;
-    std::string path = dir.file("bg.blk");
-    c16_sprite_compute_headers(made);
-    ASSERT_EQ(c16_sprite_write_to_file(made, path.c_str()), 1);
-    c16_sprite_free(made);
-
-    C16Sprite *s = sprite_open(path.c_str(), C16_FILE_BLK, "bg.blk", &reason);
+    C16Sprite *s = saved_and_opened(300, 200, dir, &reason);
     ASSERT_NE(s, nullptr) << reason;
     ASSERT_EQ(background_bands(s), 2u);
     std::vector<std::vector<uint8_t>> rows(128, std::vector<uint8_t>(384 * 3, 0xEE));
@@ -172,6 +192,65 @@ TEST(BackgroundBands, EveryBandIsThePicture)
             }
     }
     EXPECT_FALSE(background_band_to_rgb(s, 2, band.data(), &reason));
+    c16_sprite_free(s);
+}
+
+/* What background_send_bands hands over, band by band. */
+struct Sent {
+    std::vector<uint32_t> bands;
+    std::vector<uint8_t> pixels;
+    size_t stride = 0;
+    uint32_t refuse_at = UINT32_MAX;
+};
+
+bool take_band(void *data, uint32_t band, const uint8_t *rows, size_t stride, std::string *reason)
+{
+    Sent *sent = (Sent *)data;
+    if (band == sent->refuse_at) {
+        *reason = "the host took no more";
+        return false;
+    }
+    sent->bands.push_back(band);
+    sent->stride = stride;
+    sent->pixels.insert(sent->pixels.end(), rows, rows + 128 * stride);
+    return true;
+}
+
+TEST(BackgroundBands, SentInOrderWhileTheNextIsMade)
+{
+    std::string reason;
+    ScratchDir dir;
+    C16Sprite *s = saved_and_opened(300, 600, dir, &reason);
+    ASSERT_NE(s, nullptr) << reason;
+
+    Sent sent;
+    ASSERT_TRUE(background_send_bands(s, take_band, &sent, &reason)) << reason;
+    EXPECT_EQ(sent.bands, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    ASSERT_EQ(sent.stride, 384u * 3);
+    std::vector<uint8_t> whole(5 * 128 * 384 * 3);
+    std::vector<uint8_t *> band(128);
+    for (uint32_t b = 0; b < 5; b++) {
+        for (uint32_t k = 0; k < 128; k++)
+            band[k] = &whole[((size_t)b * 128 + k) * 384 * 3];
+        ASSERT_TRUE(background_band_to_rgb(s, b, band.data(), &reason)) << reason;
+    }
+    EXPECT_TRUE(sent.pixels == whole);
+
+    /* A host that refuses a band stops the rest, with its reason. */
+    Sent refusing;
+    refusing.refuse_at = 2;
+    EXPECT_FALSE(background_send_bands(s, take_band, &refusing, &reason));
+    EXPECT_EQ(reason, "the host took no more");
+    EXPECT_EQ(refusing.bands, (std::vector<uint32_t>{0, 1}));
+
+    /* A tile gone from the sprite after it was opened: its band is not sent. */
+    C16Image *gone = s->images[1 * 5 + 3];
+    s->images[1 * 5 + 3] = NULL;
+    Sent damaged;
+    EXPECT_FALSE(background_send_bands(s, take_band, &damaged, &reason));
+    EXPECT_EQ(damaged.bands, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_FALSE(reason.empty());
+    s->images[1 * 5 + 3] = gone;
     c16_sprite_free(s);
 }
 

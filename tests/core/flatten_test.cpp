@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "spritecore/background.h"
+#include "spritecore/flatten.h"
 
 /* Values GIMP 2.10.34 gave when it flattened an RGBA picture onto its
  * background colour (gimp-image-flatten, then read back): one channel's

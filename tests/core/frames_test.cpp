@@ -2,6 +2,7 @@
  * pixels back as RGBA, layer names and the format's limits. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,62 @@ TEST(Frames, WarningsCountWhatTheRuleDid)
               "transparent pixels became opaque");
     EXPECT_EQ(frame_stats_warning(stats(0, 1, 0)),
               "1 pixel below the alpha threshold became transparent");
+}
+
+/* A frame sent a band at a time gives the rows the whole frame gives. */
+TEST(Frames, BandsAreTheFramesRows)
+{
+    const uint32_t w = 3, h = 7;
+    std::vector<uint16_t> words(w * h, 0);
+    for (uint32_t i = 0; i < w * h; i += 2)
+        words[i] = (uint16_t)(0x0841 * (i + 1));
+    C16Image *frame = image_from_words(w, h, words);
+    std::string reason;
+    std::vector<uint8_t> whole(w * h * 4), bands(w * h * 4, 0xEE);
+    ASSERT_TRUE(frame_to_rgba(frame, whole.data(), w * 4, &reason)) << reason;
+    for (uint32_t rows : {1u, 2u, 3u, 7u}) {
+        SCOPED_TRACE(rows);
+        std::fill(bands.begin(), bands.end(), 0xEE);
+        for (uint32_t first = 0; first < h; first += rows) {
+            uint32_t n = h - first < rows ? h - first : rows;
+            ASSERT_TRUE(frame_band_to_rgba(frame, first, n, &bands[first * w * 4], w * 4,
+                                           &reason))
+                << reason;
+        }
+        EXPECT_EQ(bands, whole);
+    }
+    EXPECT_FALSE(frame_band_to_rgba(frame, 5, 3, bands.data(), w * 4, &reason));
+    EXPECT_EQ(reason, "rows 5 to 8 are not in a frame of 3 x 7 pixels");
+    EXPECT_FALSE(frame_band_to_rgba(frame, 8, 0, bands.data(), w * 4, &reason));
+    c16_image_free(frame);
+}
+
+TEST(Frames, BandsKeepToTheirBytesInWholeStrips)
+{
+    static const struct {
+        uint32_t width, height;
+        unsigned bpp;
+        uint32_t rows;
+    } cases[] = {
+        {64, 96, 4, 96},          /* a small frame: one band */
+        {2048, 4096, 4, 512},     /* 4 MiB in 64-row strips */
+        {1000, 5000, 4, 1024},    /* 1048 rows fit: cut down to whole strips */
+        {20000, 500, 4, 52},      /* fewer than a strip fit: as many as do */
+        {65535, 65535, 4, 16},
+        {65535, 65535, 3, 21},
+        {1, 1, 4, 1},
+        {0, 0, 4, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        uint32_t rows = frame_band_rows(c.width, c.height, c.bpp);
+        EXPECT_EQ(rows, c.rows);
+        if (rows > 1) {
+            EXPECT_LE((size_t)rows * c.width * c.bpp, FRAME_BAND_BYTES);
+        }
+    }
+    EXPECT_EQ(frame_memory_clause(65535, 65535),
+              "not enough memory for a frame of 65535 x 65535 pixels");
 }
 
 TEST(Frames, RgbaRowsGoWhereTheStrideSays)

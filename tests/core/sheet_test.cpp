@@ -155,4 +155,65 @@ TEST(SheetToRgba, FramesLandInTheirCells)
     c16_sprite_free(s);
 }
 
+struct ViewCase {
+    const char *name;
+    uint16_t count, cell_width, cell_height;
+    uint32_t width, height;  /* asked for */
+    uint32_t frames, columns, rows, x, y, view_width, view_height;
+};
+
+const ViewCase VIEWS[] = {
+    {"one frame is made smaller whole", 1, 100, 100, 10, 10, 1, 1, 1, 0, 0, 10, 10},
+    {"at the sheet's size, the sheet", 4, 30, 28, 60, 56, 4, 2, 2, 0, 0, 60, 56},
+    {"cells of 20 pixels stay", 4, 30, 28, 40, 37, 4, 2, 2, 0, 0, 40, 37},
+    /* 32 x 33 cells of 64 x 96 would be 4 pixels high; at 32 pixels high
+     * 6 x 4 cells fit. */
+    {"a thousand frames, the first 24", 1000, 64, 96, 128, 128, 24, 6, 4, 0, 0, 128, 128},
+    /* Cells of 4 x 3 at their own size: two fit, one above the other. */
+    {"small frames at their own size", 11, 4, 3, 6, 6, 2, 1, 2, 1, 0, 4, 6},
+    {"where no cell fits, the first frame", 3, 64, 64, 10, 10, 1, 1, 1, 0, 0, 10, 10},
+    /* Cells would be 15 pixels high in 4 x 2; at 32 high all seven fit
+     * in one row, made 140 x 30. */
+    {"all frames, another grid", 7, 64, 96, 250, 30, 7, 7, 1, 55, 0, 140, 30},
+};
+
+void PrintTo(const ViewCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SheetThumbnail : public testing::TestWithParam<ViewCase> {};
+
+TEST_P(SheetThumbnail, WholeFramesAtASizeOneSees)
+{
+    const ViewCase &c = GetParam();
+    SheetLayout sheet = sheet_layout(c.count, c.cell_width, c.cell_height);
+    SheetView v = sheet_view(sheet, c.width, c.height);
+    EXPECT_EQ(v.layout.count, c.frames);
+    EXPECT_EQ(v.layout.columns, c.columns);
+    EXPECT_EQ(v.layout.rows, c.rows);
+    EXPECT_EQ(v.layout.cell_width, c.cell_width);
+    EXPECT_EQ(v.layout.cell_height, c.cell_height);
+    EXPECT_EQ(v.layout.width, c.columns * c.cell_width);
+    EXPECT_EQ(v.layout.height, c.rows * c.cell_height);
+    EXPECT_EQ(v.x, c.x);
+    EXPECT_EQ(v.y, c.y);
+    EXPECT_EQ(v.view_width, c.view_width);
+    EXPECT_EQ(v.view_height, c.view_height);
+    /* Inside the picture, never larger than its own layout. */
+    EXPECT_LE(v.x + v.view_width, c.width);
+    EXPECT_LE(v.y + v.view_height, c.height);
+    EXPECT_LE(v.view_width, v.layout.width);
+    EXPECT_LE(v.view_height, v.layout.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, SheetThumbnail, testing::ValuesIn(VIEWS),
+                         [](const testing::TestParamInfo<ViewCase> &info) {
+                             std::string s = info.param.name;
+                             for (char &ch : s)
+                                 if (!isalnum((unsigned char)ch))
+                                     ch = '_';
+                             return s;
+                         });
+
 }  // namespace

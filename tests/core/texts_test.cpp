@@ -2,6 +2,8 @@
  * line. */
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "spritecore/texts.h"
 
 namespace {
@@ -22,6 +24,21 @@ TEST(Texts, TheProgressLineNamesTheFile)
 {
     EXPECT_EQ(progress_text("Loading", "/a/walk.c16"), "Loading walk.c16, please wait...");
     EXPECT_EQ(progress_text("Saving", "C:\\bg\\room.blk"), "Saving room.blk, please wait...");
+}
+
+TEST(Texts, AClauseBecomesASentenceAndASentenceStaysOne)
+{
+    static const char *const cases[][2] = {
+        {"not enough memory for a frame of 1 x 2 pixels",
+         "Not enough memory for a frame of 1 x 2 pixels"},
+        {"Could not open 'a.c16': the file is empty", "Could not open 'a.c16': the file is empty"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        std::string text = c[0];
+        text_capitalise(&text[0]);
+        EXPECT_EQ(text, c[1]);
+    }
 }
 
 } // namespace

@@ -69,18 +69,18 @@ TEST_F(BackgroundTest, DrawableIsCutIntoTilesColumnByColumnAndPaddedBlack)
             }
         }
     }
-    /* The drawable's own image is not copied, and one row goes per call. */
+    /* The drawable's own image is not copied, and a band of tiles' rows goes
+     * per call, the last one what is left of the drawable. */
     EXPECT_TRUE(gimp().exports.empty());
     EXPECT_TRUE(gimp().deleted_images.empty());
     EXPECT_EQ(gimp().images.size(), 1u);
     EXPECT_EQ(gimp().progress_texts, std::vector<std::string>{"Saving room.blk, please wait..."});
-    ASSERT_EQ(gimp().progress_values.size(), 200u);
-    for (size_t y = 0; y < 200; y++)
-        EXPECT_DOUBLE_EQ(gimp().progress_values[y], (y + 1) / 200.0);
-    EXPECT_EQ(gimp().progress_values.back(), 1.0);
-    ASSERT_EQ(gimp().rects_get.size(), 200u);
-    for (const fake::Rect &rect : gimp().rects_get)
-        EXPECT_EQ(rect.height, 1);
+    EXPECT_EQ(gimp().progress_values, (std::vector<double>{128 / 200.0, 1.0}));
+    ASSERT_EQ(gimp().rects_get.size(), 2u);
+    EXPECT_EQ(gimp().rects_get[0].y, 0);
+    EXPECT_EQ(gimp().rects_get[0].height, 128);
+    EXPECT_EQ(gimp().rects_get[1].y, 128);
+    EXPECT_EQ(gimp().rects_get[1].height, 72);
     EXPECT_EQ(gimp().tile_cache, std::vector<gulong>{2 * (300 / 64 + 1)});
 }
 
@@ -276,11 +276,10 @@ TEST_F(BackgroundTest, LoadJoinsTheTilesIntoOneBackgroundLayer)
     EXPECT_EQ(pixel(255, 127), (std::vector<uint8_t>{8, 0, 0}));
 
     EXPECT_EQ(gimp().progress_texts, std::vector<std::string>{"Loading room.blk, please wait..."});
-    ASSERT_EQ(gimp().progress_values.size(), 128u);
-    EXPECT_EQ(gimp().progress_values.back(), 1.0);
-    ASSERT_EQ(gimp().rects_set.size(), 128u);
-    for (const fake::Rect &rect : gimp().rects_set)
-        EXPECT_EQ(rect.height, 1);
+    EXPECT_EQ(gimp().progress_values, std::vector<double>{1.0});
+    ASSERT_EQ(gimp().rects_set.size(), 1u);
+    EXPECT_EQ(gimp().rects_set[0].width, 256);
+    EXPECT_EQ(gimp().rects_set[0].height, 128);
     EXPECT_EQ(gimp().tile_cache, std::vector<gulong>{2 * (256 / 64 + 1)});
 }
 

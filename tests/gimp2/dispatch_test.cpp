@@ -1,4 +1,5 @@
 #include <cstring>
+#include <new>
 
 #include "formats.h"
 #include "general.h"
@@ -14,18 +15,25 @@ struct Calls {
     GimpRunMode run_mode = GIMP_RUN_INTERACTIVE;
     gint32 load_result = 7;
     int save_result = PLUGIN_SAVED;
+    std::string load_reason; /* given with a failed load; none: the log's */
+    bool load_throws = false;
 } calls;
 
-gint32 scripted_load(const char *filename)
+gint32 scripted_load(const char *filename, std::string *reason)
 {
     calls.loads++;
     calls.filename = filename;
-    if (calls.load_result == -1)
+    if (calls.load_throws)
+        throw std::bad_alloc();
+    if (calls.load_result == -1) {
         c16_log(C16_LOG_CRITICAL, "scripted load failure");
+        *reason = calls.load_reason;
+    }
     return calls.load_result;
 }
 
-int scripted_save(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode)
+int scripted_save(const char *filename, gint32 image, gint32 drawable, GimpRunMode run_mode,
+                  std::string *)
 {
     calls.saves++;
     calls.filename = filename;
@@ -90,6 +98,21 @@ TEST_F(DispatchTest, FailedLoadRepliesExecutionErrorWithTheLoggedReason)
     ASSERT_EQ(r.count, 2);
     EXPECT_EQ(r.values[1].type, GIMP_PDB_STRING);
     EXPECT_EQ(r.message, "scripted load failure");
+}
+
+TEST_F(DispatchTest, AReasonIsRepliedAsASentenceAndRunningOutOfMemoryIsOneToo)
+{
+    calls.load_result = -1;
+    calls.load_reason = "not enough memory for a frame of 65535 x 65535 pixels";
+    Reply r = call(format, "file_c16_load", load_args("/x/walk.c16"));
+    EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
+    EXPECT_EQ(r.message, "Not enough memory for a frame of 65535 x 65535 pixels");
+
+    calls.load_throws = true;
+    r = call(format, "file_c16_load", load_args("/x/walk.c16"));
+    EXPECT_EQ(r.status, GIMP_PDB_EXECUTION_ERROR);
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.message, "Not enough memory");
 }
 
 TEST_F(DispatchTest, TooFewArgumentsAreACallingErrorAndNothingRuns)

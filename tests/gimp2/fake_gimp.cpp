@@ -1,5 +1,7 @@
 #include "fake_gimp.h"
 
+#include "memory_limit.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -51,6 +53,7 @@ std::vector<uint8_t> &pixels(gint32 id)
 {
     Layer &l = layer_of(id);
     size_t size = (size_t)l.width * l.height * bytes_per_pixel(l.type);
+    HostAllocation host;
     if (l.pixels.size() != size)
         l.pixels.assign(size, 0);
     return l.pixels;
@@ -265,6 +268,7 @@ gint *gimp_image_get_layers(gint32 image_ID, gint *num_layers)
 
 gint32 gimp_image_duplicate(gint32 image_ID)
 {
+    fake::HostAllocation host;
     fake::Image copy = fake::image_of(image_ID);
     gint32 id = the_state.next_id++;
     copy.active = -1;
@@ -476,6 +480,7 @@ GimpExportReturn gimp_export_image(gint32 *image_ID, gint32 *drawable_ID,
                                    const gchar *format_name,
                                    GimpExportCapabilities capabilities)
 {
+    fake::HostAllocation host;
     the_state.exports.push_back({*image_ID, *drawable_ID, text(format_name), (int)capabilities,
                                  !the_state.ui_inits.empty(),
                                  g_getenv("GIMP_INTERACTIVE_EXPORT") != NULL});

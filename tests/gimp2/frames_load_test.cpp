@@ -46,10 +46,17 @@ TEST_F(FramesLoadTest, OneLayerPerFrameFrameZeroAtTheBottom)
             EXPECT_EQ(l.opacity, 100.0);
             EXPECT_EQ(l.mode, GIMP_LAYER_MODE_NORMAL);
         }
-        /* One row per call, every row of every frame, each frame with a cache sized for it. */
-        EXPECT_EQ(gimp().rects_set.size(), 20u + 5u + 7u);
-        for (const fake::Rect &rect : gimp().rects_set)
-            EXPECT_EQ(rect.height, 1);
+        /* Frames this small go in one band each, each with a cache sized for it. */
+        ASSERT_EQ(gimp().rects_set.size(), 3u);
+        static const int sizes[3][2] = {{10, 20}, {30, 5}, {7, 7}};
+        for (int i = 0; i < 3; i++) {
+            const fake::Rect &rect = gimp().rects_set[i];
+            EXPECT_EQ(rect.drawable, im.layers[2 - i]);
+            EXPECT_EQ(rect.x, 0);
+            EXPECT_EQ(rect.y, 0);
+            EXPECT_EQ(rect.width, sizes[i][0]);
+            EXPECT_EQ(rect.height, sizes[i][1]);
+        }
         EXPECT_EQ(gimp().tile_cache, (std::vector<gulong>{2, 2, 2}));
         EXPECT_EQ(gimp().progress_values, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
     }

@@ -70,9 +70,11 @@ TEST_F(FramesSaveTest, LayersBecomeFramesFromTheBottomUpOnACopy)
 
         EXPECT_EQ(gimp().progress_texts, std::vector<std::string>{"Saving three, please wait..."});
         EXPECT_EQ(gimp().progress_values, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
-        EXPECT_EQ(gimp().rects_get.size(), 20u + 5u + 7u);
-        for (const fake::Rect &rect : gimp().rects_get)
-            EXPECT_EQ(rect.height, 1);
+        /* Each of these small layers is read in one band. */
+        ASSERT_EQ(gimp().rects_get.size(), 3u);
+        EXPECT_EQ(gimp().rects_get[0].height, 20);
+        EXPECT_EQ(gimp().rects_get[1].height, 5);
+        EXPECT_EQ(gimp().rects_get[2].height, 7);
     }
 }
 

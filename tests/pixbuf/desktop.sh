@@ -56,6 +56,7 @@ for example in ball.c16 button.s16 room.blk; do
   # shellcheck disable=SC2046
   "$probe" thumbnail "$run/examples/$example" "$thumbs/$example.png" 128 $(known_points "$example")
 done
+echo "gdk-pixbuf-thumbnailer: each example's thumbnail shows its picture"
 # The same without the extension: gdk-pixbuf knows them by their content.
 for example in ball.c16 button.s16 room.blk; do
   bare=$names/${example%%.*}
@@ -65,3 +66,43 @@ for example in ball.c16 button.s16 room.blk; do
   "$probe" thumbnail "$run/examples/$example" "$thumbs/$example.bare.png" 128 $(known_points "$example")
 done
 echo "gdk-pixbuf-thumbnailer: the examples without their extensions too"
+
+# The thumbnailer's peak memory (maximum resident set, by GNU time) beside
+# its peak for a small example: a 128-pixel thumbnail of a frame of
+# 16383 x 16383 (1 GiB as a picture) within 50 MB more; a background whose
+# preamble says 16384 x 16512 pixels, over the limit, refused within 10 MB
+# more, without reading its 541 MB (a sparse file).
+big=$run/big
+mkdir -p "$big"
+perl -e '
+  my ($side, $red) = (16383, 128);
+  my $pos = 6 + 4 + 4 * $side;
+  my $out = pack("VvVvv", 3, 1, $pos, $side, $side);
+  for my $y (0 .. $side - 1) {
+    $pos += $y < $red ? 2 + 2 * $red + 2 + 2 : 4;
+    $out .= pack("V", $pos) if $y + 1 < $side;
+  }
+  for my $y (0 .. $side - 1) {
+    $out .= $y < $red ? pack("v", $red << 1 | 1) . pack("v", 0xF800) x $red . pack("v", ($side - $red) << 1)
+                      : pack("v", $side << 1);
+    $out .= pack("v", 0);
+  }
+  print $out . pack("v", 0);' >"$big/huge.c16"
+printf '\001\000\000\000\200\000\201\000' >"$big/over.blk"
+truncate -s 541197322 "$big/over.blk"
+peak_kb() { /usr/bin/time -f %M -o "$big/time.txt" "$@" >"$big/out.txt" 2>&1 || true; tail -1 "$big/time.txt"; }
+base=$(peak_kb gdk-pixbuf-thumbnailer -s 128 "$run/examples/ball.c16" "$big/ball.png")
+huge=$(peak_kb gdk-pixbuf-thumbnailer -s 128 "$big/huge.c16" "$big/huge.png")
+# The PNG's width and height, big-endian at bytes 16 to 23.
+size=$(od -An -tu1 -j16 -N8 "$big/huge.png" | tr -s ' ' | sed 's/^ //')
+[ "$size" = "0 0 0 128 0 0 0 128" ] || fail "the thumbnail of huge.c16 is not 128 x 128 ($size)"
+[ $((huge - base)) -lt 51200 ] ||
+  fail "the thumbnail of huge.c16 took $huge KB, $((huge - base)) KB more than one of ball.c16"
+rm -f "$big/over.png"
+over=$(peak_kb gdk-pixbuf-thumbnailer -s 128 "$big/over.blk" "$big/over.png")
+[ ! -e "$big/over.png" ] || fail "over.blk was thumbnailed"
+grep -qF "A picture of 16384 x 16512 pixels is larger than the 268435456 pixels allowed" "$big/out.txt" ||
+  { cat "$big/out.txt"; fail "over.blk was not refused for its size"; }
+[ $((over - base)) -lt 10240 ] ||
+  fail "refusing over.blk took $over KB, $((over - base)) KB more than a thumbnail of ball.c16"
+echo "gdk-pixbuf-thumbnailer: a huge frame in $huge KB, an oversized background refused in $over KB (a small sprite: $base KB)"

@@ -53,6 +53,18 @@ TEST(PixbufValid, PiecesGiveTheSamePixels)
     }
 }
 
+/* Damage the header shows: the host never hears a size.  Damage further
+ * on comes to light after the header told it, as in other formats. */
+bool damaged_in_header(const std::string &tag)
+{
+    static const char *const tags[] = {"c16_preamble", "c16_no_frames",  "png_as_c16",
+                                       "s16_empty",    "blk_zero_height"};
+    for (const char *t : tags)
+        if (tag == t)
+            return true;
+    return false;
+}
+
 TEST(PixbufDamaged, RefusedWithThePluginsReasons)
 {
     for (const DamagedCase &c : damaged_cases()) {
@@ -63,7 +75,7 @@ TEST(PixbufDamaged, RefusedWithThePluginsReasons)
             load_pieces(c.type, f.by_mime, bytes, f.piece, &l);
             EXPECT_EQ(l.error, c.message);
             EXPECT_EQ(l.pixbuf, nullptr);
-            EXPECT_FALSE(l.size_prepared);
+            EXPECT_EQ(l.size_prepared, !damaged_in_header(c.tag));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "spritecore/background.h"
+#include "spritecore/flatten.h"
 #include "sprite.h"
 #include "tool_support.h"
 
