@@ -8,6 +8,7 @@
 #include <string>
 
 #include "general.h"
+#include "output.h"
 #include "spritecore/kinds.h"
 #include "spritecore/reading.h"
 #include "spritecore/reasons.h"
@@ -199,6 +200,9 @@ static void run_save(const PluginFormat *f, gint nparams, const GimpParam *param
         reply[0].data.d_status = GIMP_PDB_CALLING_ERROR;
         return;
     }
+    /* After libgimp's own handlers, which then run once the file is
+     * undone. */
+    c16_output_catch_signals();
     /* Stands for "type555"; nothing that is written depends on it. */
     gint32 savevals = 0;
     GimpRunMode run_mode = (GimpRunMode)param[0].data.d_int32;

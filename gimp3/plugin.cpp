@@ -7,6 +7,7 @@
 #include <new>
 
 #include "general.h"
+#include "output.h"
 #include "spritecore/kinds.h"
 #include "spritecore/preview.h"
 #include "spritecore/reasons.h"
@@ -163,6 +164,9 @@ static GimpValueArray *run_export(GimpProcedure *procedure, GimpRunMode run_mode
                                   GimpMetadata *, GimpProcedureConfig *config, gpointer run_data)
 {
     begin_call();
+    /* After libgimp's own handlers, which then run once the file is
+     * undone. */
+    c16_output_catch_signals();
     try {
         return export_file(procedure, (const HostFormat *)run_data, run_mode, image, file,
                            options, config);

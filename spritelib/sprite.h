@@ -26,6 +26,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include "header.h"
 #include "image.h"
@@ -132,11 +133,18 @@ void c16_sprite_set_image_nth(C16Sprite *self, uint16_t index, C16Image *image);
  * C16_MAX_OFFSET is refused with C16_ERR_RANGE, its offsets partly set. */
 void c16_sprite_compute_headers(C16Sprite *self);
 /* Writes the file; 1 on success, 0 on failure (c16_ERR C16_ERR_GENERAL, and
- * errno set when the system refused; C16_ERR_RANGE, before anything is
- * written, for a sprite whose offsets compute_headers refuses).  Goes out
+ * errno set when the system refused).  Refused before anything is written:
+ * what the reader would refuse (no frames, C16_ERR_EMPTY; a type that is not
+ * C16, S16 or BLK, flags of another kind, a BLK without a grid) and a sprite
+ * whose offsets compute_headers refuses (C16_ERR_RANGE).  Goes out
  * through an output (output.h): never a half-written file, the old one kept
  * on failure. */
 int c16_sprite_write_to_file(C16Sprite *self, const char *fname);
+/* The same to an open stream, as standard output, which is flushed and stays
+ * open: the file's bytes go straight to it, so a failure midway leaves what
+ * was written.  The checks and their lines are those of
+ * c16_sprite_write_to_file. */
+int c16_sprite_write_to_stream(C16Sprite *self, FILE *fp);
 
 /* The joined background: blk_height * 128 RGB rows of blk_width * 384 bytes.
  * Caller frees: one block per row plus the array. */

@@ -321,7 +321,10 @@ static bool c16_sprite_write_image_to_file(const C16Image *image, FILE *fp)
     return true;
 }
 
-int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
+/* The writer of both public operations, to the file fname or, where stream
+ * is given, to that stream; an overload of the public name, so that its
+ * lines name the operation as they always have. */
+static int c16_sprite_write_to_file(C16Sprite *self, const char *fname, FILE *stream)
 {
     C16Output *out = NULL;
     FILE *fp = NULL;
@@ -329,12 +332,21 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
     C16Output *output = NULL;
 
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
-    c16_return_val_if_fail(fname != NULL, C16_ERR_GENERAL, 0);
+    if (stream == NULL)
+        c16_return_val_if_fail(fname != NULL, C16_ERR_GENERAL, 0);
 
     const C16FileType type = self->type;
     const uint16_t count = self->count;
     C16Header *const *headers = self->headers;
     C16Image *const *images = self->images;
+
+    /* What the reader would refuse. */
+    c16_return_val_if_fail(type == C16_FILE_C16 || type == C16_FILE_S16 || type == C16_FILE_BLK,
+                           C16_ERR_GENERAL, 0);
+    c16_return_val_if_fail(c16_sprite_flags_fit(self->flags, type), C16_ERR_GENERAL, 0);
+    c16_return_val_if_fail(count > 0, C16_ERR_EMPTY, 0);
+    c16_return_val_if_fail(type != C16_FILE_BLK || (self->blk_width > 0 && self->blk_height > 0),
+                           C16_ERR_GENERAL, 0);
 
     /* Refuse, before a byte is written, what the format cannot hold: a file
      * that says one thing in its headers and another in its data. */
@@ -369,9 +381,13 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
     if (!walk_offsets(self, type == C16_FILE_C16, false, __func__))
         return 0;
 
-    out = c16_output_open(fname);
-    if (out != NULL)
-        fp = c16_output_get_stream(out);
+    if (stream != NULL) {
+        fp = stream;
+    } else {
+        out = c16_output_open(fname);
+        if (out != NULL)
+            fp = c16_output_get_stream(out);
+    }
     c16_goto_if_fail(fp != NULL, C16_ERR_GENERAL, fail);
 
     n = put32(fp, self->flags);
@@ -425,6 +441,11 @@ int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
         }
     }
 
+    if (stream != NULL) {
+        c16_return_val_if_fail(fflush(stream) == 0, C16_ERR_GENERAL, 0);
+        c16_ERR = C16_ERR_NONE;
+        return 1;
+    }
     /* Each step of the output names itself and the system's reason. */
     fp = NULL;
     c16_goto_if_fail_errno(c16_output_close(out) == 0, C16_ERR_GENERAL, fail);
@@ -440,4 +461,15 @@ fail:
     /* The reason of the failure stays in errno for the caller. */
     c16_output_abandon(out);
     return 0;
+}
+
+int c16_sprite_write_to_file(C16Sprite *self, const char *fname)
+{
+    return c16_sprite_write_to_file(self, fname, NULL);
+}
+
+int c16_sprite_write_to_stream(C16Sprite *self, FILE *fp)
+{
+    c16_return_val_if_fail(fp != NULL, C16_ERR_NULL_ARG, 0);
+    return c16_sprite_write_to_file(self, NULL, fp);
 }

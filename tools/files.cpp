@@ -198,14 +198,3 @@ bool write_stdout(const void *data, size_t size, std::string *reason)
     }
     return true;
 }
-
-std::string temporary_name(void)
-{
-    const char *t = getenv("TMPDIR");
-    std::string name = std::string(t != NULL && *t != '\0' ? t : "/tmp") + "/sprite-tool.XXXXXX";
-    int fd = mkstemp(&name[0]);
-    if (fd < 0)
-        return std::string();
-    close(fd);
-    return name;
-}

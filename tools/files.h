@@ -41,7 +41,5 @@ bool is_folder(const std::string &path);
 bool read_stdin(std::vector<uint8_t> *bytes, std::string *reason);
 /* Bytes to standard output; false with *reason set. */
 bool write_stdout(const void *data, size_t size, std::string *reason);
-/* A temporary file's name for a sprite on its way to standard output. */
-std::string temporary_name(void);
 
 #endif

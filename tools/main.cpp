@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "files.h"
 #include "general.h"
+#include "output.h"
 #include "report.h"
 #include "spritecore/kinds.h"
 
@@ -241,6 +242,9 @@ static std::string for_commands(int opt)
 
 int main(int argc, char **argv)
 {
+    /* Ctrl-C, a hang-up or a kill leave no half-written file, nor a
+     * temporary one. */
+    c16_output_catch_signals();
     if (argc < 2)
         return usage_error("no command given");
     std::string command = argv[1];

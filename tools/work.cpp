@@ -247,31 +247,6 @@ bool output_allowed(const Claims &claims, const std::string &out)
     return false;
 }
 
-/* The sprite through a temporary file to standard output: the library
- * writes files only. */
-static bool sprite_to_stdout(C16Sprite *sprite, std::string *reason)
-{
-    std::string temp = temporary_name();
-    if (temp.empty()) {
-        *reason = "Could not make a temporary file for standard output";
-        return false;
-    }
-    bool ok = sprite_save(sprite, temp.c_str(), NULL, reason);
-    if (ok) {
-        FILE *fp = fopen(temp.c_str(), "rb");
-        std::vector<uint8_t> bytes;
-        uint8_t buf[1 << 16];
-        size_t n;
-        while (fp != NULL && (n = fread(buf, 1, sizeof buf, fp)) > 0)
-            bytes.insert(bytes.end(), buf, buf + n);
-        if (fp != NULL)
-            fclose(fp);
-        ok = write_stdout(bytes.data(), bytes.size(), reason);
-    }
-    unlink(temp.c_str());
-    return ok;
-}
-
 bool put_sprite(Claims *claims, C16Sprite *sprite, const std::string &out,
                 const std::string &from, const std::string &what)
 {
@@ -281,8 +256,10 @@ bool put_sprite(Claims *claims, C16Sprite *sprite, const std::string &out,
     bool ok;
     {
         std::lock_guard<std::mutex> g(core_lock());
-        ok = out == "-" ? sprite_to_stdout(sprite, &reason)
-                        : sprite_save(sprite, out.c_str(), NULL, &reason);
+        /* Without --force a name taken meanwhile stays another's. */
+        ok = out == "-" ? sprite_save_to_stream(sprite, stdout, "standard output", &reason)
+                        : sprite_save(sprite, out.c_str(), NULL,
+                                      claims->force ? SAVE_REPLACE : SAVE_NEW, &reason);
     }
     if (!ok) {
         report_failure(out == "-" ? "standard output" : out, reason);
@@ -304,7 +281,8 @@ bool put_png(Claims *claims, const PngData &png, const std::string &out, const s
         ok = write_stdout(png.data, png.size, &reason);
     } else {
         std::lock_guard<std::mutex> g(core_lock());
-        ok = file_save(out.c_str(), png.data, png.size, NULL, &reason);
+        ok = file_save(out.c_str(), png.data, png.size, NULL,
+                       claims->force ? SAVE_REPLACE : SAVE_NEW, &reason);
     }
     if (!ok) {
         report_failure(out == "-" ? "standard output" : out, reason);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -17,55 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "general.h"
 #include "output.h"
+#include "support/outputs.h"
+#include "support/log_lines.h"
 #include "support/sprite_files.h"
 
 namespace {
 
 const Bytes old_bytes = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
-
-Bytes text(const std::string &s)
-{
-    return Bytes(s.begin(), s.end());
-}
-
-/* Runs fn in a child process; its wait status. */
-int in_child(const std::function<void()> &fn)
-{
-    fflush(NULL);
-    pid_t pid = fork();
-    if (pid == 0) {
-        fn();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
-/* The same as another user (root only): uid, primary group gid, and the
- * supplementary groups given. */
-int as_user(uid_t uid, gid_t gid, const std::vector<gid_t> &groups,
-            const std::function<void()> &fn)
-{
-    return in_child([&]() {
-        if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-            _exit(90);
-        fn();
-    });
-}
-
-/* Opens an output on path, writes part of new bytes, and stops by sig. */
-void stop_in_the_middle(const std::string &path, int sig)
-{
-    C16Output *out = c16_output_open(path.c_str());
-    if (out == NULL)
-        _exit(91);
-    fputs("half of the new", c16_output_get_stream(out));
-    fflush(c16_output_get_stream(out));
-    raise(sig);
-    _exit(92); /* the signal did not end the process */
-}
 
 bool unnamed_files_supported(const std::string &dir)
 {
@@ -167,6 +126,7 @@ TEST(Output, ANewFileIsThereOnlyOnceCommitted)
         int status = in_child([&]() {
             /* As the signal comes by default (nohup would have it ignored). */
             signal(SIGTERM, SIG_DFL);
+            c16_output_catch_signals();
             C16Output *out = c16_output_open(path.c_str());
             if (out == NULL)
                 _exit(91);
@@ -208,6 +168,7 @@ TEST(Output, AFailedWriteInPlacePutsTheOldBytesBack)
     int status = in_child([&]() {
         struct rlimit lim = {4096, 4096};
         setrlimit(RLIMIT_FSIZE, &lim);
+        c16_output_catch_signals();
         std::string big(100000, 'x');
         int r = c16_output_write_file(path.c_str(), big.data(), big.size());
         _exit(r == -1 && errno == EFBIG ? 0 : 3);
@@ -270,21 +231,32 @@ TEST_F(OutputAsUser, AGroupSharedFileKeepsItsOwnerAndGroup)
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"shared.c16"});
 }
 
+/* Written in place, with the old bytes meanwhile in the user's own cache
+ * folder: never in a temporary folder other users share. */
 TEST_F(OutputAsUser, AWritableFileInAFolderWeCannotWriteIsSaved)
 {
-    ScratchDir dir, tmp;
+    ScratchDir dir, tmp, cache;
     chmod(dir.path.c_str(), 0755);
     chmod(tmp.path.c_str(), 01777);
+    ASSERT_EQ(chown(cache.path.c_str(), member, own_group), 0);
     std::string path = dir.file("mine.s16");
     write_bytes(path, old_bytes);
     ASSERT_EQ(chown(path.c_str(), member, own_group), 0);
     setenv("TMPDIR", tmp.path.c_str(), 1);
-    int status = as_user(member, own_group, {}, [&]() {
+    setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
+    int saved = as_user(member, own_group, {}, [&]() {
         _exit(c16_output_write_file(path.c_str(), "new", 3) == 0 ? 0 : 4);
     });
+    std::string backups = cache.file("creatures-sprites");
+    std::vector<std::string> after_save = names_in(backups);
+    int killed = as_user(member, own_group, {}, [&]() { stop_in_the_middle(path, SIGKILL); });
     unsetenv("TMPDIR");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(read_bytes(path), text("new"));
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_TRUE(exited_with(saved, 0)) << saved;
+    EXPECT_TRUE(after_save.empty());
+    EXPECT_TRUE(killed_by(killed, SIGKILL)) << killed;
+    EXPECT_EQ(names_in(backups), std::vector<std::string>{"mine.s16~"});
+    EXPECT_EQ(read_bytes(backups + "/mine.s16~"), text("new"));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"mine.s16"});
     EXPECT_TRUE(tmp.entries().empty());
 }
@@ -326,46 +298,111 @@ TEST_F(OutputAsUser, AFileWeMayNotWriteIsRefused)
 
 } // namespace
 
+
 namespace {
 
-/* A signal may come at any moment of an in-place write: while the old bytes
- * are copied aside, while the target is rewritten, or after.  Whenever it
- * lands, the target holds its old bytes or all the new ones, and nothing
- * else is left.  The delays only spread the moments; no outcome depends on
- * which moment it was. */
-TEST(Output, WhereverASignalLandsNothingIsLostOrLeft)
+std::string output_line(const char *func, const char *cond)
 {
-    const size_t size = (size_t)32 << 20;
-    Bytes old(size), fresh(size);
-    for (size_t i = 0; i < size; i++) {
-        old[i] = (uint8_t)(i * 7);
-        fresh[i] = (uint8_t)(i * 13 + 1);
+    return critical_line("output.cpp", func, cond);
+}
+
+TEST(Output, NullArgumentsAreRefusedWithTheLibrarysLine)
+{
+    struct Case {
+        const char *func;
+        const char *cond;
+        std::function<bool()> call; /* true when it failed as it should */
+    };
+    const Case cases[] = {
+        {"c16_output_open", "fname != NULL", [] { return c16_output_open(NULL) == NULL; }},
+        {"c16_output_create", "fname != NULL", [] { return c16_output_create(NULL) == NULL; }},
+        {"c16_output_get_stream", "self != NULL",
+         [] { return c16_output_get_stream(NULL) == NULL; }},
+        {"c16_output_close", "self != NULL", [] { return c16_output_close(NULL) == -1; }},
+        {"c16_output_commit", "self != NULL", [] { return c16_output_commit(NULL) == -1; }},
+        {"c16_output_write_file", "fname != NULL",
+         [] { return c16_output_write_file(NULL, "x", 1) == -1; }},
+        {"c16_output_write_file", "data != NULL || size == 0",
+         [] { return c16_output_write_file("never.s16", NULL, 1) == -1; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.func + std::string(" ") + c.cond);
+        bool refused = false;
+        c16_ERR = C16_ERR_NONE;
+        EXPECT_EQ(stderr_of([&] { refused = c.call(); }), output_line(c.func, c.cond));
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(c16_ERR, C16_ERR_NULL_ARG);
     }
-    for (int delay_us : {0, 200, 1000, 3000, 10000, 30000}) {
-        SCOPED_TRACE("signal after " + std::to_string(delay_us) + " us");
-        ScratchDir dir, tmp;
-        std::string path = dir.file("big.blk");
-        write_bytes(path, old);
-        ASSERT_EQ(link(path.c_str(), dir.file("other.blk").c_str()), 0);
-        setenv("TMPDIR", tmp.path.c_str(), 1);
-        fflush(NULL);
-        pid_t pid = fork();
-        if (pid == 0) {
-            int r = c16_output_write_file(path.c_str(), fresh.data(), fresh.size());
-            _exit(r == 0 ? 0 : 5);
+    /* Giving up nothing is no mistake, as freeing NULL is not. */
+    EXPECT_EQ(stderr_of([] { c16_output_abandon(NULL); }), "");
+}
+
+TEST(Output, AnyNumberOfOutputsMayBeOpenAtOnce)
+{
+    ScratchDir dir;
+    std::vector<C16Output *> outs;
+    for (int i = 0; i < 40; i++) {
+        std::string path = dir.file("f" + std::to_string(i));
+        if (i % 2 == 1)
+            write_bytes(path, old_bytes);
+        C16Output *out = c16_output_open(path.c_str());
+        ASSERT_NE(out, nullptr) << i << ": " << strerror(errno);
+        fputs(std::to_string(i).c_str(), c16_output_get_stream(out));
+        outs.push_back(out);
+    }
+    for (C16Output *out : outs) {
+        ASSERT_EQ(c16_output_close(out), 0);
+        ASSERT_EQ(c16_output_commit(out), 0);
+    }
+    for (int i = 0; i < 40; i++)
+        EXPECT_EQ(read_bytes(dir.file("f" + std::to_string(i))), text(std::to_string(i)));
+    EXPECT_EQ(dir.entries().size(), 40u);
+}
+
+/* A file that must be new never replaces one, however late the other
+ * appears; the other stays as it was, and nothing of ours is left. */
+TEST(Output, ANewFileNeverReplacesOne)
+{
+    enum Other { BEFORE_OPEN, BEFORE_CLOSE, ANOTHER_OUTPUT };
+    for (Other other : {BEFORE_OPEN, BEFORE_CLOSE, ANOTHER_OUTPUT}) {
+        SCOPED_TRACE(other);
+        ScratchDir dir;
+        std::string path = dir.file("new.c16");
+        if (other == BEFORE_OPEN) {
+            write_bytes(path, old_bytes);
+            errno = 0;
+            EXPECT_EQ(c16_output_create(path.c_str()), nullptr);
+            EXPECT_EQ(errno, EEXIST);
+            EXPECT_EQ(read_bytes(path), old_bytes);
+            continue;
         }
-        unsetenv("TMPDIR");
-        usleep(delay_us);
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) << status;
-        /* A signal right after the write was done finds the new bytes. */
-        Bytes now = read_bytes(path);
-        EXPECT_TRUE(now == fresh || (!finished && now == old));
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.blk", "other.blk"}));
-        EXPECT_TRUE(tmp.entries().empty());
+        C16Output *out = c16_output_create(path.c_str());
+        ASSERT_NE(out, nullptr) << strerror(errno);
+        fputs("ours", c16_output_get_stream(out));
+        if (other == ANOTHER_OUTPUT) {
+            C16Output *first = c16_output_create(path.c_str());
+            ASSERT_NE(first, nullptr);
+            fwrite(old_bytes.data(), 1, old_bytes.size(), c16_output_get_stream(first));
+            ASSERT_EQ(c16_output_close(first), 0);
+            ASSERT_EQ(c16_output_commit(first), 0);
+        } else {
+            write_bytes(path, old_bytes);
+        }
+        /* The name is taken when the file is complete, at the close, or
+         * where the system has no unnamed files, at the commit. */
+        errno = 0;
+        int result = c16_output_close(out);
+        int err = errno;
+        if (result == 0) {
+            result = c16_output_commit(out);
+            err = errno;
+        } else {
+            c16_output_abandon(out);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(err, EEXIST);
+        EXPECT_EQ(read_bytes(path), old_bytes);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"new.c16"});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,14 +148,6 @@ TEST(SpriteWrite, HeaderComputationChecks)
     EXPECT_EQ(c16_ERR, C16_ERR_EMPTY);
     EXPECT_EQ(log, write_line("count != 0", "c16_sprite_compute_headers"));
     EXPECT_EQ(c16_sprite_get_headers(empty), nullptr);
-    /* Written anyway: the preamble alone, which the reader refuses. */
-    ScratchDir dir;
-    Saved s = save(empty, dir.file("empty.c16"));
-    EXPECT_EQ(s.result, 1);
-    EXPECT_EQ(s.code, C16_ERR_NONE);
-    EXPECT_EQ(read_bytes(dir.file("empty.c16")), LeBytes().u32(3).u16(0).bytes);
-    log = stderr_of([&] { EXPECT_EQ(c16_sprite_new_from_file(dir.file("empty.c16").c_str(), C16_FILE_C16), nullptr); });
-    EXPECT_NE(log.find("assertion 'count > 0' failed!"), std::string::npos);
     c16_sprite_free(empty);
 
     C16Sprite *no_images = c16_sprite_new_with_data(3, 1, C16_FILE_C16, 0, 0, NULL, NULL);
@@ -373,6 +366,52 @@ TEST(SpriteWrite, RefusesWhatTheFormatCannotHoldBeforeWriting)
         EXPECT_EQ(read_bytes(path), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.spr"});
         stderr_of([&] { c16_sprite_free(sprite); });
+    }
+
+    /* What the reader refuses is never written. */
+    const struct {
+        const char *name;
+        uint32_t flags;
+        C16FileType type;
+        int frames;
+        int32_t code;
+        const char *cond;
+    } refused[] = {
+        {"C16 without frames", 3, C16_FILE_C16, 0, C16_ERR_EMPTY, "count > 0"},
+        {"S16 without frames", 1, C16_FILE_S16, 0, C16_ERR_EMPTY, "count > 0"},
+        {"BLK without tiles", 1, C16_FILE_BLK, 0, C16_ERR_EMPTY, "count > 0"},
+        {"an unknown type", 3, (C16FileType)7, 1, C16_ERR_GENERAL,
+         "type == C16_FILE_C16 || type == C16_FILE_S16 || type == C16_FILE_BLK"},
+        {"no type", 3, C16_FILE_INVALID, 1, C16_ERR_GENERAL,
+         "type == C16_FILE_C16 || type == C16_FILE_S16 || type == C16_FILE_BLK"},
+        {"C16 flags on S16", 3, C16_FILE_S16, 1, C16_ERR_GENERAL,
+         "c16_sprite_flags_fit(self->flags, type)"},
+        {"S16 flags on C16", 1, C16_FILE_C16, 1, C16_ERR_GENERAL,
+         "c16_sprite_flags_fit(self->flags, type)"},
+        {"unknown flags", 5, C16_FILE_BLK, 1, C16_ERR_GENERAL,
+         "c16_sprite_flags_fit(self->flags, type)"},
+        {"BLK without a grid", 1, C16_FILE_BLK, 1, C16_ERR_GENERAL,
+         "type != C16_FILE_BLK || (self->blk_width > 0 && self->blk_height > 0)"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::string path = dir.file("old.spr");
+        write_bytes(path, {'o', 'l', 'd'});
+        std::vector<C16Image *> frames;
+        if (c.frames > 0)
+            frames.push_back(c16_example_image(1, 2));
+        bool no_grid = strstr(c.name, "grid") != NULL;
+        C16Sprite *sprite =
+            sprite_of(c.flags, c.type, c.frames > 0 && !no_grid ? 1 : 0, no_grid ? 0 : 1, frames);
+        stderr_of([&] { c16_sprite_compute_headers(sprite); });
+        Saved s = save(sprite, path);
+        EXPECT_EQ(s.result, 0);
+        EXPECT_EQ(s.code, c.code);
+        EXPECT_EQ(s.log, write_line(c.cond));
+        EXPECT_EQ(read_bytes(path), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.spr"});
+        c16_sprite_free(sprite);
     }
 
     Saved s = save(NULL, "/tmp/never-written.c16");
