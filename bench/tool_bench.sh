@@ -46,6 +46,16 @@ mkdir -p pngs sprites bmps
 "$im_convert" background.png -resize '9000x7000!' big.png
 "$tool" import -qf -o big.blk big.png
 "$im_convert" big.png big.bmp
+# 1000 frames of 64 x 96 in one C16, for sheets and animations: the
+# 200-frame sprite's frames five times over.
+mkdir -p frames200
+"$tool" export -q -o frames200 frames.c16
+frame_list=$(for _ in 1 2 3 4 5; do ls frames200/*.png; done)
+# shellcheck disable=SC2086
+"$tool" import -q -o thousand.c16 $frame_list
+mkdir -p thousand_frames
+"$tool" export -q -o thousand_frames thousand.c16
+"$tool" export -q --sheet -o thousand.png thousand.c16
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 seconds() { # command... -> seconds of one run, into a fresh folder out/
@@ -84,6 +94,19 @@ compare "9000 x 7000 PNG to BLK / BMP" "$tool import -q -o out/big.blk big.png" 
   "$im_convert big.png out/big.bmp"
 compare "9000 x 7000 BLK / BMP to PNG" "$tool export -q -o out big.blk" \
   "$im_convert big.bmp out/big.png"
+# A sheet against the same frames one per file, both ways (the issue's
+# bound: within twice the time).
+compare "1000 frames to one sheet / to 1000 PNGs" "$tool export -q --sheet -o out/s.png thousand.c16" \
+  "$tool export -q -o out thousand.c16"
+compare "one sheet / 1000 PNGs to a 1000-frame C16" "$tool import -q --sheet -o out/s.c16 thousand.png" \
+  "$tool import -q -o out/s.c16 thousand_frames"
+# Animations of the 200 frames: lossless WebP beside the frames' PNGs at
+# level 9, about what an APNG of them would hold.
+t=$(for _ in $(seq "$rounds"); do seconds "$tool" export -q --anim -o out/a.webp frames.c16; done | median)
+"$tool" export -q --anim -f -o anim.webp frames.c16
+"$tool" export -q --png-level 9 -f -o frames200 frames.c16
+printf 'export --anim, 200 frames of 64 x 96: %7.3f s, %s bytes (the frames as PNGs at level 9: %s bytes)\n' \
+  "$t" "$(stat -c %s anim.webp)" "$(cat frames200/frames_*.png | wc -c)"
 for level in $levels; do
   t=$(for _ in $(seq "$rounds"); do seconds "$tool" export -q --png-level "$level" -o out big.blk; done | median)
   "$tool" export -q --png-level "$level" -o . -f big.blk

@@ -16,7 +16,7 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config git ca-certificates \
   libgtest-dev libgmock-dev libbenchmark-dev valgrind \
-  clang $host_packages libspng-dev \
+  clang $host_packages libspng-dev libwebp-dev \
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info xdg-utils libglib2.0-bin \
   xvfb x11-apps x11-utils eog ristretto file util-linux time \
   >/dev/null

@@ -3,7 +3,8 @@
  *
  * Reasons name the file as it was given ('walk.c16'); a front-end that has
  * no name to give (an image loader fed bytes) passes NULL and gets the same
- * reasons about "the file". */
+ * reasons about "the file"; REASON_CLAUSE (reasons.h) gives the clauses
+ * alone. */
 #ifndef SPRITECORE_READING_H
 #define SPRITECORE_READING_H
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+const char REASON_CLAUSE[] = "";
 const char NO_FRAME_TO_SHOW[] = "The sprite holds no frame to show";
 
 std::string text_printf(const char *format, ...)
@@ -28,6 +29,8 @@ std::string text_printf(const char *format, ...)
 
 std::string open_failure(const char *name, const std::string &clause)
 {
+    if (name == REASON_CLAUSE)
+        return clause;
     if (name != NULL)
         return text_printf("Could not open '%s': %s", name, clause.c_str());
     std::string sentence = clause;
@@ -39,6 +42,8 @@ std::string open_failure(const char *name, const std::string &clause)
 std::string open_failure_errno(const char *name, int err)
 {
     const char *why = err != 0 ? strerror(err) : "unknown error";
+    if (name == REASON_CLAUSE)
+        return text_printf("could not open the file for reading: %s", why);
     if (name != NULL)
         return text_printf("Could not open '%s' for reading: %s", name, why);
     return text_printf("Could not open the file for reading: %s", why);

@@ -7,6 +7,11 @@
 
 #include <string>
 
+/* Given as the name, asks for the clause alone ("the file is empty"), for a
+ * front-end that puts the file's name before it itself ("sprite-tool:
+ * walk.c16: the file is empty").  Told apart by its address. */
+extern const char REASON_CLAUSE[];
+
 /* A sprite without a frame of at least 1 x 1 pixels. */
 extern const char NO_FRAME_TO_SHOW[];
 
@@ -18,7 +23,7 @@ std::string text_printf(const char *format, ...)
     ;
 
 /* A clause about a file that cannot be opened, as a reason naming name (or
- * as a sentence when name is NULL). */
+ * as a sentence when name is NULL, the clause itself for REASON_CLAUSE). */
 std::string open_failure(const char *name, const std::string &clause);
 
 /* The system's reason (errno) for a file that cannot be opened or read:

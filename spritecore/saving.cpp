@@ -9,6 +9,8 @@
 
 static std::string write_failure_clause(const char *name, const char *clause)
 {
+    if (name == REASON_CLAUSE)
+        return text_printf("could not write the file: %s", clause);
     if (name != NULL)
         return text_printf("Could not write '%s': %s", name, clause);
     return text_printf("Could not write the file: %s", clause);

@@ -5,9 +5,10 @@
  * As in reading.h, reasons name the file by name ("Could not write 'x.c16':
  * No space left on device"), or, for a front-end that names the file its own
  * way and passes NULL, say the same about "the file" ("Could not write the
- * file: No space left on device").  When a failed write in place could not
- * put the old bytes back either, the reason says the file is damaged and
- * where its old bytes are. */
+ * file: No space left on device"), or with REASON_CLAUSE (reasons.h) as a
+ * clause ("could not write the file: No space left on device").  When a
+ * failed write in place could not put the old bytes back either, the reason
+ * says the file is damaged and where its old bytes are. */
 #ifndef SPRITECORE_SAVING_H
 #define SPRITECORE_SAVING_H
 

@@ -84,6 +84,11 @@ std::string claims_check(const Claims &claims, const std::string &path)
         return "not written: it is a folder";
     if (id.exists && !claims.force)
         return "not written: the file exists (--force replaces it)";
+    /* A link to nothing would make its target, somewhere the user may not
+     * look: as cp, only when asked. */
+    struct stat st;
+    if (!id.exists && !claims.force && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return "not writing through dangling symlink (--force writes its target)";
     return std::string();
 }
 

@@ -13,10 +13,20 @@
 #include "spritecore/frames.h"
 #include "sprite.h"
 
+/* One change of edit, applied in the order given; indices are those of the
+ * frames as they are at that step. */
+struct EditStep {
+    enum Kind { DELETE, REPLACE, INSERT, APPEND, MOVE } kind;
+    std::vector<unsigned> frames; /* DELETE: sorted, unique */
+    unsigned index = 0;           /* REPLACE, INSERT, MOVE: the frame */
+    unsigned to = 0;              /* MOVE: where it goes */
+    std::string png;              /* REPLACE, INSERT, APPEND */
+};
+
 struct Options {
     std::string command;
     std::vector<std::string> files;
-    std::string output;                  /* -o: a folder, or import's file; "-" stdout */
+    std::string output;                  /* -o: a folder, or the file written; "-" stdout */
     bool have_output = false;
     C16FileType to = C16_FILE_INVALID;   /* convert --to */
     C16FileType kind = C16_FILE_INVALID; /* --kind: of "-", and of import --each */
@@ -30,6 +40,14 @@ struct Options {
     Colour background = GIMP_DEFAULT_BACKGROUND; /* --background */
     PngSettings png;                     /* --png-level */
     unsigned jobs = 1;                   /* -j */
+    /* export: one sheet PNG and its JSON, the tiles of a background, or an
+     * animation; import: frames cut from a sheet. */
+    bool sheet = false, tiles = false, anim = false;
+    unsigned columns = 0;                /* export --sheet --columns; 0: the core's grid */
+    uint32_t grid_width = 0, grid_height = 0; /* import --sheet --grid */
+    unsigned count = 0;                  /* import --grid --count; 0: every cell */
+    unsigned delay = 100;                /* export --anim --delay, milliseconds */
+    std::vector<EditStep> edits;
 };
 
 extern const char *const program_name;
@@ -38,5 +56,12 @@ int command_info(const Options &opts);
 int command_export(const Options &opts);
 int command_import(const Options &opts);
 int command_convert(const Options &opts);
+int command_edit(const Options &opts);
+
+/* export --sheet, --tiles, --anim; import --sheet (sheets.cpp, anim.cpp). */
+int export_sheets(const Options &opts);
+int export_tiles(const Options &opts);
+int export_anims(const Options &opts);
+int import_sheet(const Options &opts);
 
 #endif

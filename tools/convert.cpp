@@ -1,6 +1,7 @@
 /* convert: C16 to S16 and back, as opening a file in one plug-in and saving
  * it with the other: every frame through RGBA and the savers' rule. */
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "claims.h"
@@ -68,7 +69,13 @@ int command_convert(const Options &opts)
     std::vector<Converted> items(n);
     int status = 0;
     progress_start(n);
-    auto prepare = [&](size_t i) { convert_prepare(opts, opts.files[i], &items[i]); };
+    auto prepare = [&](size_t i) {
+        try {
+            convert_prepare(opts, opts.files[i], &items[i]);
+        } catch (const std::bad_alloc &) {
+            items[i].reason = "not enough memory";
+        }
+    };
     auto finish = [&](size_t i) {
         Converted &c = items[i];
         const std::string &file = opts.files[i];
@@ -81,7 +88,7 @@ int command_convert(const Options &opts)
         unsigned count = c.sprite->count;
         if (put_sprite(&claims, c.sprite, out, file,
                        std::to_string(count) + (count == 1 ? " frame" : " frames")))
-            report_warning(out == "-" ? "standard output" : out, frame_stats_warning(c.stats));
+            report_warning(out == "-" ? "standard output" : out, stats_warning(c.stats));
         else
             status = 1;
         std::lock_guard<std::mutex> g(core_lock());

@@ -1,5 +1,6 @@
 /* export: each frame of a sprite, or a whole background, as a PNG. */
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "claims.h"
@@ -8,6 +9,7 @@
 #include "jobs.h"
 #include "report.h"
 #include "spritecore/background.h"
+#include "spritecore/reading.h"
 #include "work.h"
 
 namespace {
@@ -17,15 +19,68 @@ struct Exported {
     std::string what;  /* "64 x 96" */
     PngData png;
     std::string reason; /* a failure of this output alone */
+    bool streamed = false; /* too large to hold encoded: encoded as it is written */
+    PngSource source;
 };
 
 struct ExportItem {
     std::string reason; /* the input failed */
+    std::string warning;
     std::vector<Exported> outputs;
+    C16Sprite *sprite = NULL; /* kept for the streamed outputs */
 };
 
-/* The sprite's pictures, PNG-encoded; the library under the lock, the
- * encoding outside it. */
+/* Pictures above this many bytes are encoded while they are written, on the
+ * writing thread, rather than held encoded until then. */
+constexpr uint64_t HELD_PICTURE_BYTES = (uint64_t)32 << 20;
+
+std::string size_text(uint32_t w, uint32_t h)
+{
+    return std::to_string(w) + " x " + std::to_string(h);
+}
+
+/* Each picture is encoded as its rows are made, a band at a time, so that
+ * memory holds the sprite and one band, never a whole picture; a large one
+ * not even its encoded bytes. */
+void encode(const Options &opts, Exported *e, const OnProgress &progress)
+{
+    e->what = size_text(e->source.width, e->source.height);
+    if ((uint64_t)e->source.width * e->source.height * e->source.channels > HELD_PICTURE_BYTES)
+        e->streamed = true;
+    else
+        png_encode_bands(e->source, opts.png, &e->png, &e->reason, progress);
+}
+
+PngSource background_source(C16Sprite *sprite)
+{
+    PngSource source;
+    background_extent(sprite, &source.width, &source.height);
+    source.channels = 3;
+    source.band_rows = C16_BLK_TILE;
+    source.fill = [sprite](uint32_t first, uint32_t, uint8_t *band, size_t stride,
+                           std::string *why) {
+        uint8_t *rows[C16_BLK_TILE];
+        for (uint32_t k = 0; k < C16_BLK_TILE; k++)
+            rows[k] = band + k * stride;
+        std::lock_guard<std::mutex> g(core_lock());
+        return background_band_to_rgb(sprite, first / C16_BLK_TILE, rows, why);
+    };
+    return source;
+}
+
+PngSource frame_source(C16Image *frame)
+{
+    PngSource source;
+    source.width = frame->width;
+    source.height = frame->height;
+    source.fill = [frame](uint32_t first, uint32_t count, uint8_t *band, size_t stride,
+                          std::string *why) {
+        std::lock_guard<std::mutex> g(core_lock());
+        return frame_band_to_rgba(frame, first, count, band, stride, why);
+    };
+    return source;
+}
+
 void export_prepare(const Options &opts, const std::string &file, ExportItem *item)
 {
     C16FileType kind = input_kind(opts, file, &item->reason);
@@ -34,54 +89,35 @@ void export_prepare(const Options &opts, const std::string &file, ExportItem *it
     C16Sprite *sprite = open_sprite(file, kind, &item->reason);
     if (sprite == NULL)
         return;
-    std::vector<Picture> pictures;
-    OnProgress half = [](double d) { progress_fraction(d / 2); };
-    {
-        std::lock_guard<std::mutex> g(core_lock());
-        if (kind == C16_FILE_BLK) {
-            Picture p;
-            if (background_picture(sprite, &p, &item->reason, half)) {
-                pictures.push_back(p);
-                item->outputs.push_back({output_name(file, opts.output, ".png"),
-                                         std::to_string(p.width) + " x " +
-                                             std::to_string(p.height),
-                                         PngData(), std::string()});
-            }
-        } else {
-            std::vector<unsigned> frames = opts.frames;
-            if (frames.empty())
-                for (unsigned i = 0; i < sprite->count; i++)
-                    frames.push_back(i);
-            if (!frames.empty() && frames.back() >= sprite->count)
-                item->reason = "there is no frame " + std::to_string(frames.back()) +
-                               ": the sprite has " + std::to_string(sprite->count) + " frame" +
-                               (sprite->count == 1 ? "" : "s");
-            for (size_t k = 0; item->reason.empty() && k < frames.size(); k++) {
-                Picture p;
-                if (!frame_picture(sprite->images[frames[k]], &p, &item->reason))
-                    break;
-                pictures.push_back(p);
-                std::string suffix = "_" + frame_number(frames[k], sprite->count) + ".png";
-                item->outputs.push_back({output_name(file, opts.output, suffix),
-                                         std::to_string(p.width) + " x " +
-                                             std::to_string(p.height),
-                                         PngData(), std::string()});
-            }
+    if (kind == C16_FILE_BLK) {
+        if (!opts.frames.empty())
+            item->warning = "--frames has no use for a background: all of it was written";
+        Exported e;
+        e.name = output_name(file, opts.output, ".png");
+        e.source = background_source(sprite);
+        item->outputs.push_back(e);
+        encode(opts, &item->outputs.back(), progress_fraction);
+    } else {
+        std::vector<unsigned> frames = selected_frames(opts, sprite, &item->reason);
+        for (size_t k = 0; k < frames.size(); k++) {
+            Exported e;
+            e.name = output_name(file, opts.output,
+                                 "_" + frame_number(frames[k], sprite->count) + ".png");
+            e.source = frame_source(sprite->images[frames[k]]);
+            item->outputs.push_back(e);
+            OnProgress part = [&](double d) { progress_fraction((k + d) / frames.size()); };
+            encode(opts, &item->outputs.back(), part);
         }
-        c16_sprite_free(sprite);
     }
-    if (!item->reason.empty())
-        item->outputs.clear();
-    for (size_t k = 0; k < pictures.size(); k++) {
-        if (k < item->outputs.size()) {
-            OnProgress second = [&](double d) {
-                progress_fraction(0.5 + (k + d) / (2.0 * pictures.size()));
-            };
-            png_encode(pictures[k], opts.png, &item->outputs[k].png, &item->outputs[k].reason,
-                       second);
-        }
-        picture_free(&pictures[k]);
+    bool keep = false;
+    for (const Exported &e : item->outputs)
+        keep = keep || e.streamed;
+    if (keep) {
+        item->sprite = sprite;
+        return;
     }
+    std::lock_guard<std::mutex> g(core_lock());
+    c16_sprite_free(sprite);
 }
 
 } // namespace
@@ -100,13 +136,20 @@ int command_export(const Options &opts)
     std::vector<ExportItem> items(n);
     int status = 0;
     progress_start(n);
-    auto prepare = [&](size_t i) { export_prepare(opts, opts.files[i], &items[i]); };
+    auto prepare = [&](size_t i) {
+        try {
+            export_prepare(opts, opts.files[i], &items[i]);
+        } catch (const std::bad_alloc &) {
+            items[i].reason = "not enough memory";
+        }
+    };
     auto finish = [&](size_t i) {
         ExportItem &item = items[i];
         if (!item.reason.empty()) {
             report_failure(opts.files[i], item.reason);
             status = 1;
         }
+        report_warning(opts.files[i], item.warning);
         if (opts.output == "-" && item.outputs.size() > 1) {
             report_failure(opts.files[i], "standard output takes one picture: choose a frame "
                                           "with --frames");
@@ -115,15 +158,22 @@ int command_export(const Options &opts)
         }
         for (Exported &e : item.outputs) {
             std::string out = opts.output == "-" ? "-" : e.name;
-            if (!e.reason.empty()) {
+            if (!item.reason.empty()) {
+                /* the input failed: nothing of it is written */
+            } else if (!e.reason.empty()) {
                 report_failure(out, e.reason);
                 status = 1;
-            } else if (!put_png(&claims, e.png, out, opts.files[i], e.what)) {
+            } else if (e.streamed ? !put_png_streamed(&claims, e.source, opts.png, out,
+                                                      opts.files[i], e.what)
+                                  : !put_png(&claims, e.png, out, opts.files[i], e.what)) {
                 status = 1;
             }
             png_data_free(&e.png);
         }
         item.outputs.clear();
+        std::lock_guard<std::mutex> g(core_lock());
+        c16_sprite_free(item.sprite);
+        item.sprite = NULL;
     };
     run_in_order(n, opts.jobs, [&](size_t i) { progress_item(i, opts.files[i]); }, prepare, finish);
     progress_end();

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "spritecore/reasons.h"
 #include "spritecore/saving.h"
 
 std::string output_name(const std::string &input, const std::string &dir,
@@ -118,9 +119,34 @@ bool is_folder(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool has_extension(const std::string &name, const char *ext)
+{
+    size_t n = strlen(ext);
+    return name.size() > n && strcasecmp(name.c_str() + name.size() - n, ext) == 0;
+}
+
 static bool ends_with_png(const std::string &name)
 {
-    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".png") == 0;
+    return has_extension(name, ".png");
+}
+
+bool read_whole(const std::string &path, std::vector<uint8_t> *bytes, std::string *reason)
+{
+    bytes->clear();
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (fp == NULL) {
+        *reason = open_failure_errno(REASON_CLAUSE, errno);
+        return false;
+    }
+    uint8_t buf[1 << 16];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, fp)) > 0)
+        bytes->insert(bytes->end(), buf, buf + n);
+    bool ok = !ferror(fp);
+    if (!ok)
+        *reason = open_failure_errno(REASON_CLAUSE, errno);
+    fclose(fp);
+    return ok;
 }
 
 /* A folder named like a PNG stays as it is, to be refused as one. */
@@ -173,7 +199,7 @@ bool read_stdin(std::vector<uint8_t> *bytes, std::string *reason)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            *reason = std::string("Could not read standard input: ") + strerror(errno);
+            *reason = std::string("could not read standard input: ") + strerror(errno);
             return false;
         }
         if (n == 0)
@@ -190,7 +216,7 @@ bool write_stdout(const void *data, size_t size, std::string *reason)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            *reason = std::string("Could not write standard output: ") + strerror(errno);
+            *reason = std::string("could not write standard output: ") + strerror(errno);
             return false;
         }
         p += n;

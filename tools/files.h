@@ -37,6 +37,12 @@ bool natural_less(const std::string &a, const std::string &b);
 
 bool is_folder(const std::string &path);
 
+/* Whether name ends in ext (".png"), in any case. */
+bool has_extension(const std::string &name, const char *ext);
+
+/* A whole (small) file; false with *reason set, a clause. */
+bool read_whole(const std::string &path, std::vector<uint8_t> *bytes, std::string *reason);
+
 /* Standard input, read whole; false with *reason set. */
 bool read_stdin(std::vector<uint8_t> *bytes, std::string *reason);
 /* Bytes to standard output; false with *reason set. */

@@ -1,7 +1,9 @@
 /* import: PNGs to the frames of one sprite, one PNG to a background, or
  * with --each one sprite per PNG. */
 #include <atomic>
+#include <algorithm>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "claims.h"
@@ -38,10 +40,16 @@ void decode_one(const Options &opts, const std::string &file, C16FileType kind, 
                                       &d->picture.height, &d->reason, progress_fraction);
         return;
     }
-    if (!open_png(file, &d->picture, &d->reason, progress_fraction))
-        return;
-    frame_words_from_picture(d->picture, opts.image, &d->stats, &d->words, &d->reason);
-    picture_free(&d->picture);
+    png_frame_words(file, opts.image, &d->stats, &d->words, &d->reason, progress_fraction);
+}
+
+void decode_guarded(const Options &opts, const std::string &file, C16FileType kind, Decoded *d)
+{
+    try {
+        decode_one(opts, file, kind, d);
+    } catch (const std::bad_alloc &) {
+        d->reason = "not enough memory";
+    }
 }
 
 /* The frame of d's words, NULL with d->reason set (call under the core
@@ -77,7 +85,7 @@ int import_each(const Options &opts, const std::vector<std::string> &files, Clai
     std::vector<Decoded> items(n);
     int status = 0;
     progress_start(n);
-    auto prepare = [&](size_t i) { decode_one(opts, files[i], kind, &items[i]); };
+    auto prepare = [&](size_t i) { decode_guarded(opts, files[i], kind, &items[i]); };
     auto finish = [&](size_t i) {
         Decoded &d = items[i];
         std::string out = output_name(files[i], opts.output, suffix);
@@ -95,7 +103,7 @@ int import_each(const Options &opts, const std::vector<std::string> &files, Clai
                                    ? size_text(d.picture.width, d.picture.height)
                                    : "1 frame";
             if (put_sprite(claims, d.sprite, out, files[i], what))
-                report_warning(out, frame_stats_warning(d.stats));
+                report_warning(out, stats_warning(d.stats));
             else
                 status = 1;
         }
@@ -116,6 +124,17 @@ int import_one(const Options &opts, const std::vector<std::string> &files, Claim
     }
     if (!output_allowed(*claims, opts.output))
         return 1;
+    /* A shell's walk_*.png sorts walk_10 before walk_2: frames in an order
+     * nobody meant, unless told. */
+    for (size_t i = 1; i < files.size(); i++)
+        if (natural_less(files[i], files[i - 1]) && files[i - 1] < files[i]) {
+            report_warning(output_label(opts.output),
+                           "the PNGs are frames in the order given, " + files[i - 1] +
+                               " before " + files[i] +
+                               "; a folder or a quoted pattern ('walk_*.png') gives them in "
+                               "numeric order");
+            break;
+        }
     size_t n = files.size();
     std::vector<Decoded> items(n);
     std::vector<C16Image *> frames;
@@ -126,7 +145,7 @@ int import_one(const Options &opts, const std::vector<std::string> &files, Claim
     progress_start(n);
     auto prepare = [&](size_t i) {
         if (ok)
-            decode_one(opts, files[i], kind, &items[i]);
+            decode_guarded(opts, files[i], kind, &items[i]);
     };
     auto finish = [&](size_t i) {
         Decoded &d = items[i];
@@ -173,7 +192,7 @@ int import_one(const Options &opts, const std::vector<std::string> &files, Claim
         return 1;
     ok = put_sprite(claims, sprite, opts.output, files[0], what);
     if (ok)
-        report_warning(output_label(opts.output), frame_stats_warning(stats));
+        report_warning(output_label(opts.output), stats_warning(stats));
     std::lock_guard<std::mutex> g(core_lock());
     c16_sprite_free(sprite);
     return ok ? 0 : 1;

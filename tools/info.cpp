@@ -5,71 +5,10 @@
 
 #include "commands.h"
 #include "jobs.h"
+#include "json.h"
 #include "report.h"
 #include "spritecore/kinds.h"
 #include "work.h"
-
-/* JSON strings are UTF-8: each byte that is not part of a valid UTF-8
- * sequence becomes U+FFFD, so the output is always valid JSON. */
-static void json_string(std::string *out, const std::string &s)
-{
-    *out += '"';
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = (unsigned char)s[i];
-        if (c < 0x80) {
-            if (c == '"' || c == '\\') {
-                *out += '\\';
-                *out += (char)c;
-            } else if (c < 0x20) {
-                char buf[8];
-                snprintf(buf, sizeof buf, "\\u%04x", c);
-                *out += buf;
-            } else {
-                *out += (char)c;
-            }
-            i++;
-            continue;
-        }
-        /* The length a lead byte announces, and the least code point it
-         * may carry (no overlong forms, no surrogates, nothing past
-         * U+10FFFF). */
-        size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                                  : c >= 0xF0 && c <= 0xF4 ? 4
-                                                                           : 0;
-        bool valid = len > 0 && i + len <= s.size();
-        uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-        for (size_t k = 1; valid && k < len; k++) {
-            unsigned char cc = (unsigned char)s[i + k];
-            valid = (cc & 0xC0) == 0x80;
-            cp = cp << 6 | (cc & 0x3F);
-        }
-        if (valid)
-            valid = !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
-                    !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF));
-        if (valid) {
-            out->append(s, i, len);
-            i += len;
-        } else {
-            *out += "\xEF\xBF\xBD";
-            i++;
-        }
-    }
-    *out += '"';
-}
-
-/* The flags word as the file stores it (the core has made 5-5-5 words
- * 5-6-5 already): the first four bytes, little-endian (sprite.h). */
-static uint32_t stored_flags(const std::string &file, const C16Sprite *s)
-{
-    uint8_t b[4];
-    FILE *fp = file == "-" ? NULL : fopen(file.c_str(), "rb");
-    bool got = fp != NULL && fread(b, 1, 4, fp) == 4;
-    if (fp != NULL)
-        fclose(fp);
-    return got ? (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24
-               : s->flags;
-}
 
 static std::string describe_text(const std::string &file, C16Sprite *s, uint32_t flags)
 {
@@ -98,7 +37,7 @@ static std::string describe_json(const std::string &file, C16Sprite *s, uint32_t
 {
     char buf[160];
     std::string out = "  {\"file\": ";
-    json_string(&out, file);
+    json_quote(&out, file);
     snprintf(buf, sizeof buf, ", \"kind\": \"%s\", \"flags\": %u, \"pixels\": \"%s\"",
              kind_label(s->type), (unsigned)flags, (flags & 1u) ? "5-6-5" : "5-5-5");
     out += buf;
@@ -121,9 +60,9 @@ static std::string describe_json(const std::string &file, C16Sprite *s, uint32_t
 static std::string failure_json(const std::string &file, const std::string &reason)
 {
     std::string out = "  {\"file\": ";
-    json_string(&out, file);
+    json_quote(&out, file);
     out += ", \"error\": ";
-    json_string(&out, as_clause(reason));
+    json_quote(&out, as_clause(reason));
     return out + "}";
 }
 

@@ -1,6 +1,7 @@
 #include "jobs.h"
 
 #include <condition_variable>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -67,4 +68,15 @@ void run_in_order(size_t count, unsigned jobs, const std::function<void(size_t)>
     }
     for (std::thread &t : threads)
         t.join();
+}
+
+unsigned default_jobs(void)
+{
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return (unsigned)CPU_COUNT(&set);
+#endif
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
 }

@@ -19,4 +19,8 @@ void run_in_order(size_t count, unsigned jobs, const std::function<void(size_t)>
                   const std::function<void(size_t)> &prepare,
                   const std::function<void(size_t)> &finish);
 
+/* The processors this process may run on (its affinity, as nproc counts
+ * them), at least 1. */
+unsigned default_jobs(void);
+
 #endif

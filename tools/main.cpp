@@ -4,142 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <new>
 #include <string>
-#include <thread>
+#include <unistd.h>
 
 #include "commands.h"
 #include "files.h"
 #include "general.h"
+#include "help.h"
+#include "jobs.h"
 #include "output.h"
 #include "report.h"
 #include "spritecore/kinds.h"
 
 const char *const program_name = "sprite-tool";
 static const char version[] = "1.0";
-
-static const char usage_text[] =
-    "Usage: sprite-tool COMMAND [OPTION]... FILE...\n"
-    "Converts the sprite files of Creatures (C16, S16) and its backgrounds (BLK) to\n"
-    "PNG and back, byte for byte as the GIMP plug-ins save them.\n"
-    "\n"
-    "Commands:\n"
-    "  info [--json] FILE...        kind, flags, frame count and each frame's size\n"
-    "  export [-o DIR] FILE...      each frame of a C16 or S16 file to an RGBA PNG,\n"
-    "                               NAME_00.png, NAME_01.png, ...; a BLK file to one\n"
-    "                               RGB PNG, NAME.png\n"
-    "  import -o OUT PNG...         the PNGs, in frame order, to the frames of OUT\n"
-    "                               (.c16 or .s16); one PNG to OUT.blk, cut into\n"
-    "                               128 x 128 tiles padded with black\n"
-    "  import --each [-o DIR] PNG...  one sprite per PNG, NAME.c16 (or --kind)\n"
-    "  convert --to c16|s16 [-o DIR] FILE...\n"
-    "                               C16 files to S16 and back, NAME.s16 or NAME.c16\n"
-    "\n"
-    "'sprite-tool COMMAND --help' tells more about one command.\n"
-    "\n"
-    "The kind of a sprite file is told by its extension: .c16, .s16 or .blk.  A\n"
-    "FILE of '-' is standard input (its kind given by --kind), '-o -' standard\n"
-    "output.  Outputs go beside each input unless -o names a folder.  An output\n"
-    "that exists is not replaced without --force, an input or a file written\n"
-    "earlier in the same run never; a file that cannot be written completely is\n"
-    "not written at all, the old one kept.\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output PATH       folder for export, convert and import --each; the\n"
-    "                          file import writes; '-' standard output\n"
-    "  -f, --force             replace existing files\n"
-    "      --kind KIND         c16, s16 or blk: of standard input, and what\n"
-    "                          import --each makes (default c16)\n"
-    "      --json              info: one JSON array, a failed file with its\n"
-    "                          \"error\"; bytes of file names that are not UTF-8\n"
-    "                          are replaced by U+FFFD\n"
-    "      --frames LIST       export: only these frames, as 0,3-5\n"
-    "      --each              import: one sprite per PNG\n"
-    "      --to KIND           convert: c16 or s16\n"
-    "      --black MODE        import, convert: transparent (default) or visible;\n"
-    "                          colours so dark that their 5-6-5 word is 0, which\n"
-    "                          the format stores as transparent, become the\n"
-    "                          darkest visible word with visible\n"
-    "      --alpha-threshold N import, convert: pixels with alpha below N (1 to\n"
-    "                          255, default 1) become transparent, the others\n"
-    "                          opaque\n"
-    "      --background COLOUR import to BLK: the colour pixels with alpha are\n"
-    "                          flattened onto as GIMP does, #rrggbb or R,G,B\n"
-    "                          (default white, GIMP's background colour)\n"
-    "      --png-level N       export: zlib level of the PNGs, 0 to 9 (default 2)\n"
-    "  -j, --jobs N            work on N files at a time (default: the number of\n"
-    "                          processors); output and messages as with one\n"
-    "  -q, --quiet             no progress line, no warnings\n"
-    "  -v, --verbose           a line per file written; the sprite library's own\n"
-    "                          diagnostic lines\n"
-    "  -h, --help              show this help and exit\n"
-    "      --version           show the version and exit\n"
-    "\n"
-    "Importing, a pixel with alpha below the threshold, or so dark that its 5-6-5\n"
-    "word is 0, is transparent; a warning says how many visible pixels became\n"
-    "transparent and how many partly transparent ones opaque.  Files with 5-5-5\n"
-    "pixels are written out in their true colours.\n"
-    "\n"
-    "Exit status: 0 when every file was done, 1 when any failed, 2 for a wrong\n"
-    "command line.\n";
-
-struct CommandHelp {
-    const char *name;
-    const char *text;
-};
-
-static const CommandHelp command_help[] = {
-    {"info", "Usage: sprite-tool info [--json] [OPTION]... FILE...\n"
-             "Tells each file's kind, flags, frame count and each frame's size, as the\n"
-             "loaders check it (a BLK's grid and tiles too).\n"
-             "\n"
-             "  --json        one JSON array of objects; a file that cannot be read gets\n"
-             "                {\"file\": ..., \"error\": ...}; bytes of file names that are\n"
-             "                not UTF-8 are replaced by U+FFFD\n"
-             "  --kind KIND   the kind of standard input ('-')\n"
-             "  -j N, -q, -v  as for every command\n"},
-    {"export", "Usage: sprite-tool export [-o DIR] [OPTION]... FILE...\n"
-               "Writes each frame of a C16 or S16 file as an RGBA PNG, NAME_00.png ...\n"
-               "NAME_11.png (numbers padded to the width of the largest, so that they sort\n"
-               "in frame order), and a BLK file as one RGB PNG, NAME.png.\n"
-               "\n"
-               "  -o DIR          the folder to write to ('-': standard output, for one\n"
-               "                  picture)\n"
-               "  --frames LIST   only these frames, as 0,3-5\n"
-               "  --png-level N   zlib level, 0 to 9 (default 2)\n"
-               "  -f              replace existing files\n"
-               "  --kind KIND     the kind of standard input ('-')\n"
-               "  -j N, -q, -v    as for every command\n"},
-    {"import", "Usage: sprite-tool import -o OUT [OPTION]... PNG...\n"
-               "   or: sprite-tool import --each [-o DIR] [OPTION]... PNG...\n"
-               "Makes the PNGs the frames of OUT (.c16 or .s16), in the order given; a\n"
-               "folder gives its PNGs and a quoted pattern ('walk_*.png') the files it\n"
-               "matches, both in frame order (walk_2 before walk_10).  One PNG makes OUT.blk,\n"
-               "cut into 128 x 128 tiles padded with black.\n"
-               "\n"
-               "  -o OUT                  the sprite to write ('-': standard output, with\n"
-               "                          --kind); with --each the folder\n"
-               "  --each                  one sprite per PNG, NAME.c16 or as --kind says\n"
-               "  --kind KIND             c16, s16 or blk\n"
-               "  --black MODE            transparent (default) or visible: colours whose\n"
-               "                          5-6-5 word is 0 become the darkest visible word\n"
-               "  --alpha-threshold N     alpha below N is transparent (default 1)\n"
-               "  --background COLOUR     BLK: pixels with alpha flattened onto it as GIMP\n"
-               "                          does, #rrggbb or R,G,B (default white)\n"
-               "  -f                      replace existing files\n"
-               "  -j N, -q, -v            as for every command\n"},
-    {"convert", "Usage: sprite-tool convert --to c16|s16 [-o DIR] [OPTION]... FILE...\n"
-                "Converts C16 files to S16 and back, NAME.s16 or NAME.c16, as opening each in\n"
-                "one plug-in and saving it with the other.\n"
-                "\n"
-                "  --to KIND             c16 or s16\n"
-                "  -o DIR                the folder to write to\n"
-                "  --black MODE          transparent (default) or visible\n"
-                "  --alpha-threshold N   alpha below N is transparent (default 1)\n"
-                "  -f                    replace existing files\n"
-                "  --kind KIND           the kind of standard input ('-'), which goes to\n"
-                "                        standard output\n"
-                "  -j N, -q, -v          as for every command\n"},
-};
 
 static int usage_error(const std::string &message)
 {
@@ -150,7 +29,8 @@ static int usage_error(const std::string &message)
 
 enum {
     OPT_JSON = 256, OPT_TO, OPT_KIND, OPT_FRAMES, OPT_EACH, OPT_BLACK, OPT_THRESHOLD,
-    OPT_BACKGROUND, OPT_PNG_LEVEL, OPT_VERSION
+    OPT_BACKGROUND, OPT_PNG_LEVEL, OPT_VERSION, OPT_SHEET, OPT_TILES, OPT_ANIM, OPT_COLUMNS,
+    OPT_GRID, OPT_COUNT, OPT_DELAY, OPT_DELETE, OPT_REPLACE, OPT_INSERT, OPT_APPEND, OPT_MOVE
 };
 
 static const struct option long_options[] = {
@@ -165,8 +45,75 @@ static const struct option long_options[] = {
     {"background", required_argument, NULL, OPT_BACKGROUND},
     {"png-level", required_argument, NULL, OPT_PNG_LEVEL},
     {"version", no_argument, NULL, OPT_VERSION},
+    {"sheet", no_argument, NULL, OPT_SHEET},   {"tiles", no_argument, NULL, OPT_TILES},
+    {"anim", no_argument, NULL, OPT_ANIM},     {"columns", required_argument, NULL, OPT_COLUMNS},
+    {"grid", required_argument, NULL, OPT_GRID},
+    {"count", required_argument, NULL, OPT_COUNT},
+    {"delay", required_argument, NULL, OPT_DELAY},
+    {"delete", required_argument, NULL, OPT_DELETE},
+    {"replace", required_argument, NULL, OPT_REPLACE},
+    {"insert", required_argument, NULL, OPT_INSERT},
+    {"append", required_argument, NULL, OPT_APPEND},
+    {"move", required_argument, NULL, OPT_MOVE},
     {NULL, 0, NULL, 0},
 };
+
+/* The commands each option is for; every command takes the others. */
+static const struct {
+    int opt;
+    const char *commands;
+} option_commands[] = {
+    {OPT_JSON, "info"},
+    {OPT_TO, "convert"},
+    {OPT_FRAMES, "export"},
+    {OPT_PNG_LEVEL, "export"},
+    {OPT_TILES, "export"},
+    {OPT_ANIM, "export"},
+    {OPT_COLUMNS, "export"},
+    {OPT_DELAY, "export"},
+    {OPT_EACH, "import"},
+    {OPT_BACKGROUND, "import"},
+    {OPT_GRID, "import"},
+    {OPT_COUNT, "import"},
+    {OPT_SHEET, "export and import"},
+    {OPT_BLACK, "import, convert and edit"},
+    {OPT_THRESHOLD, "import, convert and edit"},
+    {'o', "export, import, convert and edit"},
+    {'f', "export, import, convert and edit"},
+    {OPT_DELETE, "edit"},
+    {OPT_REPLACE, "edit"},
+    {OPT_INSERT, "edit"},
+    {OPT_APPEND, "edit"},
+    {OPT_MOVE, "edit"},
+};
+
+static const char *commands_of(int opt)
+{
+    for (const auto &oc : option_commands)
+        if (oc.opt == opt)
+            return oc.commands;
+    return NULL;
+}
+
+static bool option_fits(int opt, const std::string &command)
+{
+    const char *list = commands_of(opt);
+    if (list == NULL)
+        return true;
+    std::string l = std::string(" ") + list + " ";
+    for (char &c : l)
+        if (c == ',')
+            c = ' ';
+    return l.find(" " + command + " ") != std::string::npos;
+}
+
+static const char *option_name(int opt)
+{
+    for (const struct option *o = long_options; o->name != NULL; o++)
+        if (o->val == opt)
+            return o->name;
+    return "?";
+}
 
 static C16FileType kind_of_word(const std::string &w)
 {
@@ -202,77 +149,49 @@ static bool parse_colour(const std::string &text, Colour *out)
     return false;
 }
 
-/* The commands each option is for, by the first letter of each. */
-static bool option_fits(int opt, const std::string &command)
+/* "WxH", both 1 to 65535. */
+static bool parse_size(const std::string &text, uint32_t *w, uint32_t *h)
 {
-    const char *where = "ieIc";
-    switch (opt) {
-    case OPT_JSON: where = "i"; break;
-    case OPT_TO: where = "c"; break;
-    case OPT_FRAMES: where = "e"; break;
-    case OPT_EACH: where = "I"; break;
-    case OPT_BLACK: case OPT_THRESHOLD: where = "Ic"; break;
-    case OPT_BACKGROUND: where = "I"; break;
-    case OPT_PNG_LEVEL: where = "e"; break;
-    case 'o': case 'f': where = "eIc"; break;
-    }
-    char key = command == "import" ? 'I' : command[0];
-    return strchr(where, key) != NULL;
+    size_t x = text.find_first_of("xX");
+    long a, b;
+    if (x == std::string::npos || !parse_number(text.substr(0, x).c_str(), 1, 65535, &a) ||
+        !parse_number(text.substr(x + 1).c_str(), 1, 65535, &b))
+        return false;
+    *w = (uint32_t)a;
+    *h = (uint32_t)b;
+    return true;
 }
 
-static const char *option_name(int opt)
+/* "N=VALUE": the index, and VALUE non-empty. */
+static bool parse_indexed(const std::string &text, unsigned *index, std::string *value)
 {
-    for (const struct option *o = long_options; o->name != NULL; o++)
-        if (o->val == opt)
-            return o->name;
-    return "?";
+    size_t eq = text.find('=');
+    long n;
+    if (eq == std::string::npos || eq + 1 >= text.size() ||
+        !parse_number(text.substr(0, eq).c_str(), 0, 65535, &n))
+        return false;
+    *index = (unsigned)n;
+    *value = text.substr(eq + 1);
+    return true;
 }
 
-static std::string for_commands(int opt)
+/* The whole command line is read, and checked, before any file is touched:
+ * a wrong one writes nothing.  0 when it is right, else the exit status. */
+static int parse(int argc, char **argv, Options *opts, bool *done)
 {
-    switch (opt) {
-    case OPT_JSON: return "info";
-    case OPT_TO: return "convert";
-    case OPT_FRAMES: case OPT_PNG_LEVEL: return "export";
-    case OPT_EACH: case OPT_BACKGROUND: return "import";
-    case OPT_BLACK: case OPT_THRESHOLD: return "import and convert";
-    default: return "export, import and convert";
-    }
-}
-
-int main(int argc, char **argv)
-{
-    /* Ctrl-C, a hang-up or a kill leave no half-written file, nor a
-     * temporary one. */
-    c16_output_catch_signals();
-    if (argc < 2)
-        return usage_error("no command given");
-    std::string command = argv[1];
-    if (command == "--help" || command == "-h") {
-        fputs(usage_text, stdout);
-        return 0;
-    }
-    if (command == "--version") {
-        printf("%s %s\n", program_name, version);
-        return 0;
-    }
-    const CommandHelp *help = NULL;
-    for (const CommandHelp &h : command_help)
-        if (command == h.name)
-            help = &h;
-    if (help == NULL)
-        return usage_error("unknown command '" + command + "'");
-
-    Options opts;
-    opts.command = command;
-    unsigned cores = std::thread::hardware_concurrency();
-    opts.jobs = cores > 0 ? cores : 1;
+    const std::string &command = opts->command;
     std::string to, frames;
-    bool have_to = false, have_frames = false, have_black = false, have_background = false;
+    bool have_to = false, have_frames = false, have_count = false, have_delay = false;
     opterr = 0;
     optind = 2;
     int opt;
-    while ((opt = getopt_long(argc, argv, "+o:fqvj:h", long_options, NULL)) != -1) {
+    /* Options anywhere before "--", as GNU programs take them, whatever
+     * POSIXLY_CORRECT says: "-" at the start keeps files in place. */
+    while ((opt = getopt_long(argc, argv, "-o:fqvj:h", long_options, NULL)) != -1) {
+        if (opt == 1) {
+            opts->files.push_back(optarg);
+            continue;
+        }
         if (opt == '?' || opt == ':') {
             std::string arg = argv[optind - 1];
             bool missing = optopt != 0 && strchr("oj", optopt) != NULL;
@@ -287,123 +206,260 @@ int main(int argc, char **argv)
             return usage_error("unknown option '" + arg + "'");
         }
         if (opt == 'h') {
-            fputs(help->text, stdout);
+            fputs(command_help(command.c_str()), stdout);
+            *done = true;
             return 0;
         }
         if (opt == OPT_VERSION) {
             printf("%s %s\n", program_name, version);
+            *done = true;
             return 0;
         }
-        if (opt != 'q' && opt != 'v' && opt != 'j' && opt != OPT_KIND &&
-            !option_fits(opt, command)) {
+        if (!option_fits(opt, command)) {
             if (opt == 'o' && command == "info")
                 return usage_error("info writes no files: -o has no use");
             if (opt == 'f' && command == "info")
                 return usage_error("info writes no files: --force has no use");
             return usage_error(std::string("--") + option_name(opt) + " is for " +
-                               for_commands(opt) + " only");
+                               commands_of(opt) + " only");
         }
         long n;
+        EditStep step;
         switch (opt) {
         case 'o':
-            opts.output = optarg;
-            opts.have_output = true;
+            opts->output = optarg;
+            opts->have_output = true;
             break;
-        case 'f': opts.force = true; break;
-        case 'q': opts.quiet = true; break;
-        case 'v': opts.verbose = true; break;
+        case 'f': opts->force = true; break;
+        case 'q': opts->quiet = true; break;
+        case 'v': opts->verbose = true; break;
         case 'j':
             if (!parse_number(optarg, 1, 1024, &n))
                 return usage_error("-j takes a number of jobs from 1 to 1024");
-            opts.jobs = (unsigned)n;
+            opts->jobs = (unsigned)n;
             break;
-        case OPT_JSON: opts.json = true; break;
+        case OPT_JSON: opts->json = true; break;
         case OPT_TO:
             to = optarg;
             have_to = true;
             break;
         case OPT_KIND:
-            opts.kind = kind_of_word(optarg);
-            if (opts.kind == C16_FILE_INVALID)
+            opts->kind = kind_of_word(optarg);
+            if (opts->kind == C16_FILE_INVALID)
                 return usage_error("--kind takes c16, s16 or blk");
             break;
         case OPT_FRAMES:
             frames = optarg;
             have_frames = true;
             break;
-        case OPT_EACH: opts.each = true; break;
+        case OPT_EACH: opts->each = true; break;
         case OPT_BLACK:
-            have_black = true;
             if (strcmp(optarg, "visible") == 0)
-                opts.image.black_visible = true;
+                opts->image.black_visible = true;
             else if (strcmp(optarg, "transparent") == 0)
-                opts.image.black_visible = false;
+                opts->image.black_visible = false;
             else
                 return usage_error("--black takes transparent or visible");
             break;
         case OPT_THRESHOLD:
             if (!parse_number(optarg, 1, 255, &n))
                 return usage_error("--alpha-threshold takes a number from 1 to 255");
-            opts.image.alpha_threshold = (unsigned)n;
+            opts->image.alpha_threshold = (unsigned)n;
             break;
         case OPT_BACKGROUND:
-            have_background = true;
-            if (!parse_colour(optarg, &opts.background))
+            if (!parse_colour(optarg, &opts->background))
                 return usage_error("--background takes a colour as #rrggbb or R,G,B");
             break;
         case OPT_PNG_LEVEL:
             if (!parse_number(optarg, 0, 9, &n))
                 return usage_error("--png-level takes a number from 0 to 9");
-            opts.png.level = (int)n;
+            opts->png.level = (int)n;
+            break;
+        case OPT_SHEET: opts->sheet = true; break;
+        case OPT_TILES: opts->tiles = true; break;
+        case OPT_ANIM: opts->anim = true; break;
+        case OPT_COLUMNS:
+            if (!parse_number(optarg, 1, 65535, &n))
+                return usage_error("--columns takes a number from 1 to 65535");
+            opts->columns = (unsigned)n;
+            break;
+        case OPT_GRID:
+            if (!parse_size(optarg, &opts->grid_width, &opts->grid_height))
+                return usage_error("--grid takes a cell size as WxH, as 64x96");
+            break;
+        case OPT_COUNT:
+            if (!parse_number(optarg, 1, 65535, &n))
+                return usage_error("--count takes a number from 1 to 65535");
+            opts->count = (unsigned)n;
+            have_count = true;
+            break;
+        case OPT_DELAY:
+            if (!parse_number(optarg, 1, 65535, &n))
+                return usage_error("--delay takes milliseconds from 1 to 65535");
+            opts->delay = (unsigned)n;
+            have_delay = true;
+            break;
+        case OPT_DELETE:
+            step.kind = EditStep::DELETE;
+            if (!parse_frame_list(optarg, &step.frames))
+                return usage_error("--delete takes indices and ranges, as 0,3-5");
+            opts->edits.push_back(step);
+            break;
+        case OPT_REPLACE:
+        case OPT_INSERT:
+            step.kind = opt == OPT_REPLACE ? EditStep::REPLACE : EditStep::INSERT;
+            if (!parse_indexed(optarg, &step.index, &step.png))
+                return usage_error(std::string("--") + option_name(opt) +
+                                   " takes a frame and a PNG, as 3=frame.png");
+            opts->edits.push_back(step);
+            break;
+        case OPT_APPEND:
+            step.kind = EditStep::APPEND;
+            step.png = optarg;
+            opts->edits.push_back(step);
+            break;
+        case OPT_MOVE: {
+            step.kind = EditStep::MOVE;
+            std::string m;
+            if (!parse_indexed(optarg, &step.index, &m) ||
+                !parse_number(m.c_str(), 0, 65535, &n))
+                return usage_error("--move takes two frames, as 3=0");
+            step.to = (unsigned)n;
+            opts->edits.push_back(step);
             break;
         }
+        }
     }
-    (void)have_black;
-    (void)have_background;
     for (int i = optind; i < argc; i++)
-        opts.files.push_back(argv[i]);
+        opts->files.push_back(argv[i]);
 
-    if (opts.files.empty())
+    if (opts->files.empty())
         return usage_error("no files given");
-    if (opts.have_output && opts.output.empty())
+    if (opts->have_output && opts->output.empty())
         return usage_error("-o needs a non-empty name");
     size_t stdin_uses = 0;
-    for (const std::string &f : opts.files)
+    for (const std::string &f : opts->files)
         stdin_uses += f == "-";
     if (stdin_uses > 1)
         return usage_error("standard input ('-') can be read only once");
-    if (stdin_uses > 0 && opts.kind == C16_FILE_INVALID && command != "import")
+    if (stdin_uses > 0 && opts->kind == C16_FILE_INVALID && command != "import")
         return usage_error("standard input ('-') needs --kind c16, s16 or blk");
-    if (have_frames && !parse_frame_list(frames, &opts.frames))
+    if (have_frames && !parse_frame_list(frames, &opts->frames))
         return usage_error("--frames takes indices and ranges, as 0,3-5");
 
+    if (command == "export") {
+        if (opts->sheet + opts->tiles + opts->anim > 1)
+            return usage_error("--sheet, --tiles and --anim are one each: choose one");
+        if (opts->columns != 0 && !opts->sheet)
+            return usage_error("--columns is for export --sheet only");
+        if (have_delay && !opts->anim)
+            return usage_error("--delay is for export --anim only");
+        if (opts->tiles && have_frames)
+            return usage_error("--tiles writes every tile: --frames has no use");
+        bool to_file = opts->have_output && opts->output != "-" &&
+                       ((opts->sheet && has_extension(opts->output, ".png")) ||
+                        (opts->anim && has_extension(opts->output, ".webp")));
+        if (to_file && opts->files.size() != 1)
+            return usage_error("-o names one file, for one input: name a folder for more");
+        if ((opts->sheet || opts->anim || opts->tiles) && opts->output == "-")
+            return usage_error(std::string(opts->sheet ? "--sheet" : opts->anim ? "--anim" : "--tiles") +
+                               " writes files: -o names a folder or a file");
+    }
     if (command == "import") {
-        if (opts.each) {
-            if (opts.have_output && opts.output == "-")
+        if (have_count && opts->grid_width == 0)
+            return usage_error("--count is for import --sheet --grid only");
+        if (opts->grid_width != 0 && !opts->sheet)
+            return usage_error("--grid is for import --sheet only");
+        if (opts->sheet && opts->each)
+            return usage_error("--sheet makes one sprite: --each has no use");
+        if (opts->each) {
+            if (opts->have_output && opts->output == "-")
                 return usage_error("import --each writes files: -o names a folder");
+            if (opts->have_output && !is_folder(opts->output) &&
+                (kind_from_name(opts->output.c_str()) != C16_FILE_INVALID ||
+                 access(opts->output.c_str(), F_OK) == 0))
+                return usage_error("with --each, -o names a folder, not a file ('" +
+                                   opts->output + "'): each PNG makes its own sprite");
         } else {
-            if (!opts.have_output)
+            if (!opts->have_output)
                 return usage_error("import needs -o OUT (.c16, .s16 or .blk)");
-            C16FileType kind =
-                opts.output == "-" ? opts.kind : kind_from_name(opts.output.c_str());
+            C16FileType named = kind_from_name(opts->output.c_str());
+            C16FileType kind = opts->output == "-" ? opts->kind : named;
             if (kind == C16_FILE_INVALID)
-                return usage_error(opts.output == "-"
+                return usage_error(opts->output == "-"
                                        ? "standard output ('-o -') needs --kind c16, s16 or blk"
                                        : "the output name must end in .c16, .s16 or .blk");
-            if (kind == C16_FILE_BLK && opts.files.size() != 1 &&
-                opts.files[0].find_first_of("*?[") == std::string::npos)
-                return usage_error("a BLK file is made from exactly one PNG");
+            if (opts->output != "-" && opts->kind != C16_FILE_INVALID && opts->kind != named)
+                return usage_error(std::string("--kind ") + kind_extension(opts->kind) +
+                                   " and the output name '" + opts->output + "' disagree");
+            if (kind == C16_FILE_BLK && opts->sheet)
+                return usage_error("a sheet holds frames: its sprite is a .c16 or .s16 file");
+            if ((kind == C16_FILE_BLK || opts->sheet) && opts->files.size() != 1 &&
+                opts->files[0].find_first_of("*?[") == std::string::npos)
+                return usage_error(opts->sheet ? "a sheet is one PNG"
+                                               : "a BLK file is made from exactly one PNG");
         }
     }
     if (command == "convert") {
-        opts.to = kind_of_word(to);
-        if (opts.to != C16_FILE_C16 && opts.to != C16_FILE_S16)
+        opts->to = kind_of_word(to);
+        if (opts->to != C16_FILE_C16 && opts->to != C16_FILE_S16)
             return usage_error(!have_to ? "convert needs --to c16 or --to s16"
                                         : "--to takes c16 or s16");
-        if (opts.have_output && opts.output == "-")
+        if (opts->have_output && opts->output == "-")
             return usage_error("convert writes files: -o names a folder (standard input goes "
                                "to standard output)");
     }
+    if (command == "edit") {
+        if (opts->files.size() != 1)
+            return usage_error("edit changes one file, not " + std::to_string(opts->files.size()));
+        if (opts->edits.empty())
+            return usage_error("edit needs a change: --delete, --replace, --insert, --append "
+                               "or --move");
+        if (opts->files[0] == "-" || opts->output == "-")
+            return usage_error("edit works on files, not standard input or output");
+        C16FileType kind = kind_from_name(opts->files[0].c_str());
+        if (kind == C16_FILE_BLK || kind == C16_FILE_INVALID)
+            return usage_error("edit changes the frames of a .c16 or .s16 file");
+        if (opts->have_output && kind_from_name(opts->output.c_str()) != kind)
+            return usage_error("edit writes the same kind of file: -o must end in ." +
+                               std::string(kind_extension(kind)));
+    }
+    return 0;
+}
+
+static int run(int argc, char **argv)
+{
+    /* Ctrl-C, a hang-up or a kill leave no half-written file, nor a
+     * temporary one. */
+    c16_output_catch_signals();
+    if (argc < 2)
+        return usage_error("no command given");
+    std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        if (argc > 2) {
+            const char *text = command_help(argv[2]);
+            if (text == NULL)
+                return usage_error(std::string("unknown command '") + argv[2] + "'");
+            fputs(text, stdout);
+        } else {
+            fputs(usage_text, stdout);
+        }
+        return 0;
+    }
+    if (command == "--version") {
+        printf("%s %s\n", program_name, version);
+        return 0;
+    }
+    if (command_help(command.c_str()) == NULL)
+        return usage_error("unknown command '" + command + "'");
+
+    Options opts;
+    opts.command = command;
+    opts.jobs = default_jobs();
+    bool done = false;
+    int status = parse(argc, argv, &opts, &done);
+    if (status != 0 || done)
+        return status;
 
     /* The tool gives one line per failed file; the library's own lines
      * only when asked for. */
@@ -412,8 +468,26 @@ int main(int argc, char **argv)
     if (command == "info")
         return command_info(opts);
     if (command == "export")
-        return command_export(opts);
+        return opts.sheet   ? export_sheets(opts)
+               : opts.tiles ? export_tiles(opts)
+               : opts.anim  ? export_anims(opts)
+                            : command_export(opts);
     if (command == "import")
-        return command_import(opts);
+        return opts.sheet ? import_sheet(opts) : command_import(opts);
+    if (command == "edit")
+        return command_edit(opts);
     return command_convert(opts);
+}
+
+/* Each command gives a file that ran out of memory its own line; what is
+ * left (the lists of names, claims) ends the run with one line, never an
+ * abort. */
+int main(int argc, char **argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "%s: not enough memory\n", program_name);
+        return 1;
+    }
 }

@@ -7,17 +7,18 @@
 #include <spng.h>
 #include <vector>
 
+#include "spritecore/frames.h"
 #include "spritecore/reasons.h"
 
 static std::string spng_reason(int code)
 {
     if (code == SPNG_EIDAT_TOO_SHORT || code == SPNG_EIDAT_STREAM)
-        return "The file's image data is cut short or damaged";
+        return "the file's image data is cut short or damaged";
     if (code == SPNG_ECHUNK_CRC)
-        return "The file is damaged (a chunk fails its CRC check)";
+        return "the file is damaged (a chunk fails its CRC check)";
     if (code == SPNG_ECHUNK_POS || code == SPNG_ECHUNK_STDLEN)
-        return std::string("The file is damaged (") + spng_strerror(code) + ")";
-    return std::string("The file is not a readable PNG file (") + spng_strerror(code) + ")";
+        return std::string("the file is damaged (") + spng_strerror(code) + ")";
+    return std::string("the file is not a readable PNG file (") + spng_strerror(code) + ")";
 }
 
 /* 16-bit samples to 8 bits the way GIMP shows a 16-bit PNG in 8 bits: to
@@ -41,12 +42,14 @@ static bool rows_begin(Rows *r, uint32_t width, uint32_t height, unsigned channe
                        std::string *reason)
 {
     r->height = height;
-    if (r->whole != NULL)
-        return picture_new(r->whole, width, height, channels, UINT64_MAX, reason);
-    if (!r->bands->size(width, height, channels, reason))
+    if (r->whole == NULL && !r->bands->size(width, height, channels, reason))
         return false;
-    uint32_t rows = r->bands->rows < height ? r->bands->rows : height;
-    return picture_new(&r->band, width, rows > 0 ? rows : 1, channels, UINT64_MAX, reason);
+    uint32_t rows = r->bands == NULL || r->bands->rows > height ? height : r->bands->rows;
+    if (picture_new(r->whole != NULL ? r->whole : &r->band, width, rows > 0 ? rows : 1, channels,
+                    UINT64_MAX, reason))
+        return true;
+    *reason = text_printf("not enough memory for a picture of %u x %u pixels", width, rows);
+    return false;
 }
 
 static uint8_t *rows_at(Rows *r, uint32_t y)
@@ -84,17 +87,23 @@ static bool decode_palette(spng_ctx *ctx, const spng_ihdr &ihdr, Rows *out,
     struct spng_plte plte;
     int rc = spng_get_plte(ctx, &plte);
     if (rc != 0 || plte.n_entries == 0) {
-        *reason = "The file is not a readable PNG file (its palette is missing)";
+        *reason = "the file is not a readable PNG file (its palette is missing)";
         return false;
     }
     struct spng_trns trns;
     bool have_trns = spng_get_trns(ctx, &trns) == 0 && trns.n_type3_entries <= plte.n_entries;
-    size_t size = 0;
-    rc = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
+    /* A row at a time, as packed indices; interlaced rows come pass by
+     * pass, so those images are decoded whole. */
+    size_t row_bytes = ((size_t)ihdr.width * ihdr.bit_depth + 7) / 8;
+    bool whole = ihdr.interlace_method != 0;
+    size_t size = row_bytes;
+    if (whole)
+        rc = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
     std::vector<uint8_t> packed;
     if (rc == 0) {
         packed.resize(size > 0 ? size : 1);
-        rc = spng_decode_image(ctx, packed.data(), size, SPNG_FMT_PNG, 0);
+        rc = whole ? spng_decode_image(ctx, packed.data(), size, SPNG_FMT_PNG, 0)
+                   : spng_decode_image(ctx, NULL, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
     }
     if (rc != 0) {
         *reason = spng_reason(rc);
@@ -113,10 +122,16 @@ static bool decode_palette(spng_ctx *ctx, const spng_ihdr &ihdr, Rows *out,
         colours[index][3] =
             have_trns && index < trns.n_type3_entries ? trns.type3_alpha[index] : 255;
     }
-    size_t row_bytes = ((size_t)ihdr.width * ihdr.bit_depth + 7) / 8;
     unsigned depth = ihdr.bit_depth, mask = (1u << depth) - 1;
     for (uint32_t y = 0; y < ihdr.height; y++) {
-        const uint8_t *src = packed.data() + (size_t)y * row_bytes;
+        const uint8_t *src = packed.data() + (whole ? (size_t)y * row_bytes : 0);
+        if (!whole) {
+            rc = spng_decode_row(ctx, packed.data(), row_bytes);
+            if (rc != 0 && !(rc == SPNG_EOI && y + 1 == ihdr.height)) {
+                *reason = spng_reason(rc);
+                return false;
+            }
+        }
         uint8_t *dst = rows_at(out, y);
         if (depth == 8 && channels == 4) {
             for (uint32_t x = 0; x < ihdr.width; x++, dst += 4)
@@ -210,15 +225,23 @@ static bool read_file(const std::string &path, Rows *rows, std::string *reason,
 {
     FILE *fp = fopen(path.c_str(), "rb");
     if (fp == NULL) {
-        *reason = open_failure_errno(NULL, errno);
+        *reason = open_failure_errno(REASON_CLAUSE, errno);
         return false;
     }
+    int c = getc(fp);
+    if (c == EOF) {
+        *reason = ferror(fp) ? open_failure_errno(REASON_CLAUSE, errno) : "the file is empty";
+        fclose(fp);
+        rows_end(rows, false);
+        return false;
+    }
+    ungetc(c, fp);
     spng_ctx *ctx = spng_ctx_new(0);
     bool ok = ctx != NULL && spng_set_png_file(ctx, fp) == 0;
     if (ok)
         ok = decode(ctx, rows, reason, progress);
     else
-        *reason = "Out of memory";
+        *reason = "not enough memory to read the file";
     spng_ctx_free(ctx);
     fclose(fp);
     rows_end(rows, ok);
@@ -228,12 +251,17 @@ static bool read_file(const std::string &path, Rows *rows, std::string *reason,
 static bool read_memory(const void *data, size_t size, Rows *rows, std::string *reason,
                         const OnProgress &progress)
 {
+    if (size == 0) {
+        *reason = "the file is empty";
+        rows_end(rows, false);
+        return false;
+    }
     spng_ctx *ctx = spng_ctx_new(0);
     bool ok = ctx != NULL && spng_set_png_buffer(ctx, data, size) == 0;
     if (ok)
         ok = decode(ctx, rows, reason, progress);
     else
-        *reason = "The file is not a readable PNG file (it is empty)";
+        *reason = "not enough memory to read the file";
     spng_ctx_free(ctx);
     rows_end(rows, ok);
     return ok;
@@ -276,46 +304,132 @@ void png_data_free(PngData *png)
     png->size = 0;
 }
 
+/* An encoder to memory for rows of width x height pixels, ready for the
+ * first row; rc its code. */
+static int to_sink(spng_ctx *, void *user, void *bytes, size_t size)
+{
+    return (*static_cast<const PngSink *>(user))(bytes, size) ? 0 : SPNG_IO_ERROR;
+}
+
+static spng_ctx *encoder_new(uint32_t width, uint32_t height, unsigned channels,
+                             const PngSettings &settings, const PngSink *sink, int *rc)
+{
+    spng_ctx *ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (ctx == NULL) {
+        *rc = SPNG_EMEM;
+        return NULL;
+    }
+    struct spng_ihdr ihdr = {};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+    *rc = sink != NULL ? spng_set_png_stream(ctx, to_sink, const_cast<PngSink *>(sink))
+                       : spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    if (*rc == 0)
+        *rc = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, settings.level);
+    if (*rc == 0 && settings.filter != 0)
+        *rc = spng_set_option(ctx, SPNG_FILTER_CHOICE, settings.filter);
+    if (*rc == 0)
+        *rc = spng_set_ihdr(ctx, &ihdr);
+    if (*rc == 0)
+        *rc = spng_encode_image(ctx, NULL, 0, SPNG_FMT_PNG,
+                                SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    return ctx;
+}
+
+/* Row y of height; the last one ends the image. */
+static int encode_row(spng_ctx *ctx, const uint8_t *row, size_t stride, uint32_t y,
+                      uint32_t height)
+{
+    int rc = spng_encode_row(ctx, row, stride);
+    return rc == SPNG_EOI && y + 1 == height ? 0 : rc;
+}
+
+/* The bytes once every row is in, the encoder released. */
+static bool encoder_finish(spng_ctx *ctx, int rc, PngData *out, std::string *reason)
+{
+    if (rc == 0)
+        out->data = spng_get_png_buffer(ctx, &out->size, &rc);
+    spng_ctx_free(ctx);
+    if (rc == 0 && out->data != NULL)
+        return true;
+    png_data_free(out);
+    *reason = rc == SPNG_EMEM ? std::string("not enough memory for the PNG")
+                              : std::string("the PNG could not be encoded (") +
+                                    spng_strerror(rc) + ")";
+    return false;
+}
+
+/* Bands to the encoder; to out's buffer, or to sink when given. */
+static bool encode_bands(const PngSource &source, const PngSettings &settings, PngData *out,
+                         const PngSink *sink, std::string *reason, const OnProgress &progress)
+{
+    size_t stride = (size_t)source.width * source.channels;
+    uint32_t rows = source.band_rows != 0
+                        ? source.band_rows
+                        : frame_band_rows(source.width, source.height, source.channels);
+    if (rows > source.height)
+        rows = source.height > 0 ? source.height : 1;
+    uint8_t *band = (uint8_t *)malloc(stride * rows > 0 ? stride * rows : 1);
+    if (band == NULL) {
+        *reason = text_printf("not enough memory for a band of %u x %u pixels", source.width,
+                              rows);
+        return false;
+    }
+    int rc;
+    spng_ctx *ctx =
+        encoder_new(source.width, source.height, source.channels, settings, sink, &rc);
+    bool filled = true;
+    for (uint32_t first = 0; rc == 0 && first < source.height; first += rows) {
+        uint32_t count = source.height - first < rows ? source.height - first : rows;
+        filled = source.fill(first, count, band, stride, reason);
+        if (!filled)
+            break;
+        for (uint32_t k = 0; rc == 0 && k < count; k++)
+            rc = encode_row(ctx, band + k * stride, stride, first + k, source.height);
+        if (progress)
+            progress((double)(first + count) / source.height);
+    }
+    free(band);
+    if (!filled || (sink != NULL && rc == SPNG_IO_ERROR)) {
+        /* the fill or the sink has said why */
+        spng_ctx_free(ctx);
+        return false;
+    }
+    if (sink == NULL)
+        return encoder_finish(ctx, rc, out, reason);
+    spng_ctx_free(ctx);
+    if (rc != 0)
+        *reason = std::string("the PNG could not be encoded (") + spng_strerror(rc) + ")";
+    return rc == 0;
+}
+
+bool png_encode_bands(const PngSource &source, const PngSettings &settings, PngData *out,
+                      std::string *reason, const OnProgress &progress)
+{
+    *out = PngData();
+    return encode_bands(source, settings, out, NULL, reason, progress);
+}
+
+bool png_encode_bands_to(const PngSource &source, const PngSettings &settings,
+                         const PngSink &sink, std::string *reason, const OnProgress &progress)
+{
+    return encode_bands(source, settings, NULL, &sink, reason, progress);
+}
+
 bool png_encode(const Picture &picture, const PngSettings &settings, PngData *out,
                 std::string *reason, const OnProgress &progress)
 {
     *out = PngData();
-    spng_ctx *ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    if (ctx == NULL) {
-        *reason = "Out of memory";
-        return false;
-    }
-    struct spng_ihdr ihdr = {};
-    ihdr.width = picture.width;
-    ihdr.height = picture.height;
-    ihdr.bit_depth = 8;
-    ihdr.color_type = picture.channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA
-                                            : SPNG_COLOR_TYPE_TRUECOLOR;
-    int rc = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    if (rc == 0)
-        rc = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, settings.level);
-    if (rc == 0 && settings.filter != 0)
-        rc = spng_set_option(ctx, SPNG_FILTER_CHOICE, settings.filter);
-    if (rc == 0)
-        rc = spng_set_ihdr(ctx, &ihdr);
-    if (rc == 0)
-        rc = spng_encode_image(ctx, NULL, 0, SPNG_FMT_PNG,
-                               SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    int rc;
+    spng_ctx *ctx =
+        encoder_new(picture.width, picture.height, picture.channels, settings, NULL, &rc);
     size_t stride = picture_stride(picture);
     for (uint32_t y = 0; rc == 0 && y < picture.height; y++) {
-        rc = spng_encode_row(ctx, picture_row(picture, y), stride);
-        if (rc == SPNG_EOI && y + 1 == picture.height)
-            rc = 0;
+        rc = encode_row(ctx, picture_row(picture, y), stride, y, picture.height);
         if (progress && (y & 255) == 0)
             progress((double)y / picture.height);
     }
-    if (rc == 0)
-        out->data = spng_get_png_buffer(ctx, &out->size, &rc);
-    spng_ctx_free(ctx);
-    if (rc != 0 || out->data == NULL) {
-        png_data_free(out);
-        *reason = std::string("The PNG could not be encoded (") + spng_strerror(rc) + ")";
-        return false;
-    }
-    return true;
+    return encoder_finish(ctx, rc, out, reason);
 }

@@ -59,4 +59,26 @@ void png_data_free(PngData *png);
 bool png_encode(const Picture &picture, const PngSettings &settings, PngData *out,
                 std::string *reason, const OnProgress &progress);
 
+/* The same for a picture that is never whole: its rows are made a band at a
+ * time (fill writes rows first .. first + count - 1 into band, stride bytes
+ * apart; false with *reason set stops) and encoded as they come, so that
+ * memory holds one band of at most band_rows rows (0: frame_band_rows,
+ * spritecore/frames.h). */
+struct PngSource {
+    uint32_t width = 0, height = 0;
+    unsigned channels = 4;
+    uint32_t band_rows = 0;
+    std::function<bool(uint32_t first, uint32_t count, uint8_t *band, size_t stride,
+                       std::string *reason)>
+        fill;
+};
+bool png_encode_bands(const PngSource &source, const PngSettings &settings, PngData *out,
+                      std::string *reason, const OnProgress &progress);
+/* The same with the encoded bytes handed to sink as they come instead of
+ * held (sink false stops, with *reason set by the caller's sink): memory for
+ * a band, whatever the size of the file. */
+typedef std::function<bool(const void *bytes, size_t size)> PngSink;
+bool png_encode_bands_to(const PngSource &source, const PngSettings &settings,
+                         const PngSink &sink, std::string *reason, const OnProgress &progress);
+
 #endif

@@ -1,5 +1,6 @@
 #include "work.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,9 @@
 #include "spritecore/background.h"
 #include "spritecore/kinds.h"
 #include "spritecore/reading.h"
+#include "spritecore/reasons.h"
 #include "spritecore/saving.h"
+#include "output.h"
 
 static bool stdin_read = false;
 static std::vector<uint8_t> stdin_bytes;
@@ -47,11 +50,11 @@ C16Sprite *open_sprite(const std::string &file, C16FileType kind, std::string *r
 {
     std::lock_guard<std::mutex> g(core_lock());
     if (file != "-")
-        return sprite_open(file.c_str(), kind, NULL, reason);
+        return sprite_open(file.c_str(), kind, REASON_CLAUSE, reason);
     const std::vector<uint8_t> *bytes = stdin_data(reason);
     if (bytes == NULL)
         return NULL;
-    return sprite_open_memory(bytes->data(), bytes->size(), kind, NULL, reason);
+    return sprite_open_memory(bytes->data(), bytes->size(), kind, REASON_CLAUSE, reason);
 }
 
 bool open_png(const std::string &file, Picture *out, std::string *reason,
@@ -71,10 +74,26 @@ bool open_png(const std::string &file, Picture *out, std::string *reason,
     return png_read_memory(bytes->data(), bytes->size(), out, reason, progress);
 }
 
+bool png_read_bands(const std::string &file, const PngBands &bands, std::string *reason,
+                    const OnProgress &progress)
+{
+    if (file != "-")
+        return png_read_file_bands(file, bands, reason, progress);
+    const std::vector<uint8_t> *bytes;
+    {
+        std::lock_guard<std::mutex> g(core_lock());
+        bytes = stdin_data(reason);
+    }
+    return bytes != NULL &&
+           png_read_memory_bands(bytes->data(), bytes->size(), bands, reason, progress);
+}
+
 bool frame_picture(C16Image *frame, Picture *out, std::string *reason)
 {
-    if (!picture_new(out, frame->width, frame->height, 4, UINT64_MAX, reason))
+    if (!picture_new(out, frame->width, frame->height, 4, UINT64_MAX, reason)) {
+        *reason = frame_memory_clause(frame->width, frame->height);
         return false;
+    }
     if (!frame_to_rgba(frame, out->pixels, picture_stride(*out), reason)) {
         picture_free(out);
         return false;
@@ -82,26 +101,54 @@ bool frame_picture(C16Image *frame, Picture *out, std::string *reason)
     return true;
 }
 
-bool background_picture(C16Sprite *sprite, Picture *out, std::string *reason,
-                        const OnProgress &progress)
+bool png_frame_words(const std::string &file, const FrameOptions &options, FrameStats *stats,
+                     FrameWords *out, std::string *reason, const OnProgress &progress)
 {
-    uint32_t width, height;
-    background_extent(sprite, &width, &height);
-    if (!picture_new(out, width, height, 3, UINT64_MAX, reason))
-        return false;
-    uint8_t *rows[C16_BLK_TILE];
-    uint32_t bands = background_bands(sprite);
-    for (uint32_t band = 0; band < bands; band++) {
-        for (uint32_t k = 0; k < C16_BLK_TILE; k++)
-            rows[k] = picture_row(*out, band * C16_BLK_TILE + k);
-        if (!background_band_to_rgb(sprite, band, rows, reason)) {
-            picture_free(out);
+    *out = FrameWords{0, 0, NULL};
+    FrameWords words{0, 0, NULL};
+    unsigned channels = 4;
+    PngBands bands;
+    bands.rows = 64;
+    bands.size = [&](uint32_t w, uint32_t h, unsigned c, std::string *why) {
+        if (!frame_size_fits(w, h, "picture", why)) {
+            *why = as_clause(*why);
             return false;
         }
-        if (progress)
-            progress((double)(band + 1) / bands);
+        size_t n = (size_t)w * h;
+        words.words = (uint16_t *)malloc(n > 0 ? n * sizeof(uint16_t) : 1);
+        if (words.words == NULL) {
+            *why = frame_memory_clause(w, h);
+            return false;
+        }
+        words.width = w;
+        words.height = h;
+        channels = c;
+        return true;
+    };
+    uint32_t y = 0;
+    bands.band = [&](const uint8_t *const *rows, uint32_t count, std::string *) {
+        for (uint32_t k = 0; k < count; k++, y++)
+            frame_words_row(rows[k], channels, words.width, options, stats,
+                            words.words + (size_t)y * words.width);
+        return true;
+    };
+    if (!png_read_bands(file, bands, reason, progress)) {
+        frame_words_free(&words);
+        return false;
     }
+    *out = words;
     return true;
+}
+
+uint32_t stored_flags(const std::string &file, const C16Sprite *s)
+{
+    uint8_t b[4];
+    FILE *fp = file == "-" ? NULL : fopen(file.c_str(), "rb");
+    bool got = fp != NULL && fread(b, 1, 4, fp) == 4;
+    if (fp != NULL)
+        fclose(fp);
+    return got ? (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24
+               : s->flags;
 }
 
 /* A band of picture rows on its way to the cut, flattened when it has
@@ -206,18 +253,7 @@ C16Sprite *background_of_png(const std::string &file, Colour background, bool ov
         h.changed.notify_all();
         return true;
     };
-    bool ok;
-    if (file != "-") {
-        ok = png_read_file_bands(file, bands, reason, progress);
-    } else {
-        const std::vector<uint8_t> *bytes;
-        {
-            std::lock_guard<std::mutex> g(core_lock());
-            bytes = stdin_data(reason);
-        }
-        ok = bytes != NULL &&
-             png_read_memory_bands(bytes->data(), bytes->size(), bands, reason, progress);
-    }
+    bool ok = png_read_bands(file, bands, reason, progress);
     if (cutter.joinable()) {
         {
             std::lock_guard<std::mutex> g(h.m);
@@ -236,6 +272,30 @@ C16Sprite *background_of_png(const std::string &file, Colour background, bool ov
         return NULL;
     }
     return background_cut_finish(cut, reason);
+}
+
+std::vector<unsigned> selected_frames(const Options &opts, const C16Sprite *sprite,
+                                      std::string *reason)
+{
+    std::vector<unsigned> frames = opts.frames;
+    if (frames.empty())
+        for (unsigned i = 0; i < sprite->count; i++)
+            frames.push_back(i);
+    if (!frames.empty() && frames.back() >= sprite->count) {
+        *reason = "there is no frame " + std::to_string(frames.back()) + ": the sprite has " +
+                  std::to_string(sprite->count) + " frame" + (sprite->count == 1 ? "" : "s");
+        frames.clear();
+    }
+    return frames;
+}
+
+std::string stats_warning(const FrameStats &stats)
+{
+    std::string text = frame_stats_warning(stats);
+    /* The dark pixels' part comes first. */
+    if (stats.dark_made_transparent > 0)
+        text.insert(std::min(text.find("; "), text.size()), " (--black visible keeps them)");
+    return text;
 }
 
 bool output_allowed(const Claims &claims, const std::string &out)
@@ -258,7 +318,7 @@ bool put_sprite(Claims *claims, C16Sprite *sprite, const std::string &out,
         std::lock_guard<std::mutex> g(core_lock());
         /* Without --force a name taken meanwhile stays another's. */
         ok = out == "-" ? sprite_save_to_stream(sprite, stdout, "standard output", &reason)
-                        : sprite_save(sprite, out.c_str(), NULL,
+                        : sprite_save(sprite, out.c_str(), REASON_CLAUSE,
                                       claims->force ? SAVE_REPLACE : SAVE_NEW, &reason);
     }
     if (!ok) {
@@ -281,8 +341,63 @@ bool put_png(Claims *claims, const PngData &png, const std::string &out, const s
         ok = write_stdout(png.data, png.size, &reason);
     } else {
         std::lock_guard<std::mutex> g(core_lock());
-        ok = file_save(out.c_str(), png.data, png.size, NULL,
+        ok = file_save(out.c_str(), png.data, png.size, REASON_CLAUSE,
                        claims->force ? SAVE_REPLACE : SAVE_NEW, &reason);
+    }
+    if (!ok) {
+        report_failure(out == "-" ? "standard output" : out, reason);
+        return false;
+    }
+    claims_add_output(claims, out, from);
+    report_wrote(out == "-" ? "standard output" : out, what);
+    return true;
+}
+
+bool put_png_streamed(Claims *claims, const PngSource &source, const PngSettings &settings,
+                      const std::string &out, const std::string &from, const std::string &what)
+{
+    if (!output_allowed(*claims, out))
+        return false;
+    std::string reason;
+    bool ok;
+    if (out == "-") {
+        PngSink sink = [&](const void *bytes, size_t size) {
+            return write_stdout(bytes, size, &reason);
+        };
+        ok = png_encode_bands_to(source, settings, sink, &reason, progress_fraction);
+    } else {
+        C16Output *output;
+        {
+            std::lock_guard<std::mutex> g(core_lock());
+            /* Without --force a name taken meanwhile stays another's. */
+            output = claims->force ? c16_output_open(out.c_str())
+                                   : c16_output_create(out.c_str());
+        }
+        int err = errno;
+        FILE *stream = output != NULL ? c16_output_get_stream(output) : NULL;
+        PngSink sink = [&](const void *bytes, size_t size) {
+            if (fwrite(bytes, 1, size, stream) == size)
+                return true;
+            err = errno;
+            reason = write_failure(REASON_CLAUSE, err);
+            return false;
+        };
+        ok = output != NULL && png_encode_bands_to(source, settings, sink, &reason,
+                                                   progress_fraction);
+        std::lock_guard<std::mutex> g(core_lock());
+        if (output == NULL) {
+            reason = write_failure(REASON_CLAUSE, err);
+        } else if (!ok) {
+            c16_output_abandon(output);
+        } else if (c16_output_close(output) != 0) {
+            ok = false;
+            reason = write_failure(REASON_CLAUSE, errno);
+            c16_output_abandon(output);
+        } else if (c16_output_commit(output) != 0) {
+            /* commit releases the output also when it fails */
+            ok = false;
+            reason = write_failure(REASON_CLAUSE, errno);
+        }
     }
     if (!ok) {
         report_failure(out == "-" ? "standard output" : out, reason);

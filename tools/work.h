@@ -21,11 +21,22 @@ C16Sprite *open_sprite(const std::string &file, C16FileType kind, std::string *r
 bool open_png(const std::string &file, Picture *out, std::string *reason,
               const OnProgress &progress);
 
+/* A PNG file, or standard input, a band of rows at a time (png_io.h). */
+bool png_read_bands(const std::string &file, const PngBands &bands, std::string *reason,
+                    const OnProgress &progress);
+
 /* A frame's pixels as RGBA (call under the core lock). */
 bool frame_picture(C16Image *frame, Picture *out, std::string *reason);
-/* A background's pixels as RGB, band by band (call under the core lock). */
-bool background_picture(C16Sprite *sprite, Picture *out, std::string *reason,
-                        const OnProgress &progress);
+/* A PNG file, or standard input, as a frame's words with the savers' rule,
+ * decoded a band of rows at a time: memory for the words and a band, never
+ * the picture.  Needs no lock.  false with *reason set. */
+bool png_frame_words(const std::string &file, const FrameOptions &options, FrameStats *stats,
+                     FrameWords *out, std::string *reason, const OnProgress &progress);
+
+/* The flags word as the file stores it (sprite_open makes 5-5-5 words
+ * 5-6-5 and sets bit 0): its first four bytes, little-endian (sprite.h);
+ * the sprite's own for standard input. */
+uint32_t stored_flags(const std::string &file, const C16Sprite *sprite);
 
 /* A background cut from a PNG file, or standard input, band by band as it
  * is decoded (with overlap, on a thread of its own while the next band is
@@ -36,6 +47,15 @@ C16Sprite *background_of_png(const std::string &file, Colour background, bool ov
                              uint32_t *width, uint32_t *height, std::string *reason,
                              const OnProgress &progress);
 
+/* The frames export --frames picks (all without it), checked against the
+ * sprite's count: empty with *reason set when one is past the end. */
+std::vector<unsigned> selected_frames(const Options &opts, const C16Sprite *sprite,
+                                      std::string *reason);
+
+/* What the savers' rule changed, for a warning ("" for nothing), with the
+ * option that keeps dark colours visible. */
+std::string stats_warning(const FrameStats &stats);
+
 /* Whether out may be written (claims); a report otherwise. */
 bool output_allowed(const Claims &claims, const std::string &out);
 /* Saves the sprite as out ("-": standard output) under the core lock, then
@@ -44,5 +64,9 @@ bool put_sprite(Claims *claims, C16Sprite *sprite, const std::string &out,
                 const std::string &from, const std::string &what);
 bool put_png(Claims *claims, const PngData &png, const std::string &out, const std::string &from,
              const std::string &what);
+/* The same for a picture encoded as it is written, band by band, for one
+ * too large to hold even encoded. */
+bool put_png_streamed(Claims *claims, const PngSource &source, const PngSettings &settings,
+                      const std::string &out, const std::string &from, const std::string &what);
 
 #endif

@@ -186,7 +186,8 @@ TEST(Features, ImageOptionsAndWarnings)
     RunResult r = run_tool({"import", "-o", "plain.s16", "a.png"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "sprite-tool: plain.s16: warning: 1 visible pixel too dark for the format "
-                     "became transparent; 2 partly transparent pixels became opaque\n");
+                     "became transparent (--black visible keeps them); 2 partly transparent "
+                     "pixels became opaque\n");
     r = run_tool({"import", "--black", "visible", "--alpha-threshold", "64", "-o", "opt.s16",
                   "a.png"},
                  dir.path);
@@ -300,4 +301,51 @@ TEST(Features, BrokenPngsAsGimpTakesThem)
                           {Rgba{4, 1, {255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0,
                                        255}}});
     EXPECT_TRUE(read_file(dir / "pal2.s16") == read_file(dir / "expected2.s16"));
+}
+
+/* What a line of the shell may do without meaning to: write through a link
+ * to nothing, take numbered frames in the shell's order, ask for frames of a
+ * background; and an empty file's plain reason. */
+TEST(Features, NoSurprises)
+{
+    TempDir dir;
+    reference_save_background(dir / "bg.blk", test_picture(128, 128, 5));
+    std::filesystem::create_directory(dir / "out");
+    std::filesystem::create_symlink("../gone/elsewhere.png", dir / "out/bg.png");
+    std::filesystem::create_directory(dir / "gone");
+    RunResult r = run_tool({"export", "-o", "out", "bg.blk"}, dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sprite-tool: out/bg.png: not writing through dangling symlink (--force "
+                     "writes its target)\n");
+    EXPECT_FALSE(file_exists(dir / "gone/elsewhere.png"));
+    r = run_tool({"export", "-f", "-o", "out", "bg.blk"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(file_exists(dir / "gone/elsewhere.png"));
+
+    r = run_tool({"export", "--frames", "0", "-o", "gone", "bg.blk"}, dir.path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "sprite-tool: bg.blk: warning: --frames has no use for a background: all "
+                     "of it was written\n");
+
+    for (int i : {0, 1, 2, 10})
+        png_save_rgba(dir / ("walk_" + std::to_string(i) + ".png"), test_picture(2, 2, i));
+    r = run_tool({"import", "-o", "w.c16", "walk_0.png", "walk_1.png", "walk_10.png",
+                  "walk_2.png"},
+                 dir.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("sprite-tool: w.c16: warning: the PNGs are frames in the order given, "
+                         "walk_10.png before walk_2.png"),
+              std::string::npos)
+        << r.err;
+    r = run_tool({"import", "-f", "-o", "w.c16", "walk_0.png", "walk_1.png", "walk_2.png",
+                  "walk_10.png"},
+                 dir.path);
+    EXPECT_EQ(r.err.find("order given"), std::string::npos) << r.err;
+
+    write_file(dir / "empty.png", {});
+    write_file(dir / "empty.c16", {});
+    r = run_tool({"import", "-o", "e.c16", "empty.png"}, dir.path);
+    EXPECT_EQ(r.err, "sprite-tool: empty.png: the file is empty\n");
+    r = run_tool({"info", "empty.c16"}, dir.path);
+    EXPECT_EQ(r.err, "sprite-tool: empty.c16: the file is empty\n");
 }
