@@ -11,8 +11,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <ftw.h>
+#include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -471,6 +474,91 @@ void register_parts(const Workload &w)
     });
 }
 
+/* Heap bytes in use, for what a read sprite holds. */
+double heap_in_use()
+{
+    struct mallinfo2 m = mallinfo2();
+    return (double)m.uordblks + (double)m.hblkhd;
+}
+
+/* The layouts that cost most as run records, a run a pixel: 2048 x 2048
+ * words alternating between 0 and a colour, as S16, as BLK (16 x 16 tiles)
+ * and as C16 (one-pixel runs by turns), written by the library. */
+std::string worst_file(C16FileType kind)
+{
+    const uint16_t side = kind == C16_FILE_BLK ? C16_BLK_TILE : 2048;
+    const int count = kind == C16_FILE_BLK ? 256 : 1;
+    std::vector<uint16_t> words((size_t)side * side);
+    std::vector<uint16_t *> rows(side);
+    for (uint32_t y = 0; y < side; y++) {
+        for (uint32_t x = 0; x < side; x++)
+            words[(size_t)y * side + x] = (x + y) % 2 ? (uint16_t)((0x0841 + x * 7 + y * 13) | 1) : 0;
+        rows[y] = &words[(size_t)y * side];
+    }
+    C16Image **images = (C16Image **)malloc(count * sizeof *images);
+    for (int i = 0; i < count; i++)
+        images[i] = c16_image_new_with_pixels(side, side, rows.data());
+    const uint32_t flags = kind == C16_FILE_C16 ? C16_FLAGS_C16 : C16_FLAGS_S16;
+    C16Sprite *s = c16_sprite_new_with_data(flags, (uint16_t)count, kind,
+                                            kind == C16_FILE_BLK ? 16 : 0,
+                                            kind == C16_FILE_BLK ? 16 : 0, NULL, images);
+    const std::string path = dir + "/worst" + (kind == C16_FILE_C16 ? ".c16" : kind == C16_FILE_S16 ? ".s16" : ".blk");
+    if (!lib_write(s, path)) {
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+        exit(1);
+    }
+    c16_sprite_free(s);
+    return path;
+}
+
+/* Reading and releasing each worst layout, and the background of the
+ * workload: the time of each, and the heap a read sprite holds beside the
+ * file's size ("held" and "file", in bytes). */
+void register_reads(const Workload &w)
+{
+    struct Read {
+        const char *name;
+        std::string path;
+        C16FileType kind;
+    };
+    const std::vector<Read> reads = {
+        {"blk", w.blk, C16_FILE_BLK},
+        {"worst_s16", worst_file(C16_FILE_S16), C16_FILE_S16},
+        {"worst_blk", worst_file(C16_FILE_BLK), C16_FILE_BLK},
+        {"worst_c16", worst_file(C16_FILE_C16), C16_FILE_C16},
+    };
+    for (const Read &r : reads) {
+        /* Each step timed by hand, the other one done beside it. */
+        for (const bool release : {false, true}) {
+            const std::string name = std::string("read/") + r.name + (release ? "/release" : "/parse");
+            benchmark::RegisterBenchmark(name.c_str(), [r, release](benchmark::State &st) {
+                double held = 0;
+                for (auto _ : st) {
+                    const double before = heap_in_use();
+                    const auto t0 = std::chrono::steady_clock::now();
+                    C16Sprite *s = c16_sprite_new_from_file(r.path.c_str(), r.kind);
+                    const auto t1 = std::chrono::steady_clock::now();
+                    if (s == NULL)
+                        return fail(st, "c16_sprite_new_from_file");
+                    held = heap_in_use() - before;
+                    c16_sprite_free(s);
+                    const auto t2 = std::chrono::steady_clock::now();
+                    st.SetIterationTime(std::chrono::duration<double>(release ? t2 - t1 : t1 - t0)
+                                            .count());
+                }
+                struct stat sb;
+                st.counters["held"] = held;
+                st.counters["file"] = stat(r.path.c_str(), &sb) == 0 ? (double)sb.st_size : 0;
+            })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                /* A release takes microseconds: the iterations are counted,
+                 * or the reads beside them would take minutes. */
+                ->Iterations(30);
+        }
+    }
+}
+
 /* Collects every figure while the console shows them, for the table. */
 class Collector : public benchmark::ConsoleReporter {
 public:
@@ -586,6 +674,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 2; i++)
         register_workload(work[i], sizes[i].name);
     register_parts(work[0]);
+    register_reads(work[0]);
 
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);

@@ -38,8 +38,6 @@ static void check_log_quiet(const char *what, unsigned i)
 static void check_image(C16Image *im, unsigned i)
 {
     const unsigned w = im->width, h = im->height;
-    std::vector<uint16_t> words = fuzz_expand_runs(im);
-
     fuzz_log_begin();
     uint16_t **pixels = c16_image_get_lines_as_pixels(im);
     check_log_quiet("pixel rows", i);
@@ -50,6 +48,9 @@ static void check_image(C16Image *im, unsigned i)
     uint8_t **rgba = c16_image_get_lines_as_rgba(im);
     check_log_quiet("RGBA rows", i);
     FUZZ_CHECK(pixels != NULL && rgb != NULL && rgba != NULL, "image %u: rows missing", i);
+    /* The rows came from the words the image keeps; its records, made only
+     * now, must say the same. */
+    std::vector<uint16_t> words = fuzz_expand_runs(im);
 
     for (unsigned j = 0; j < h; j++) {
         FUZZ_CHECK(memcmp(pixels[j], &words[(size_t)j * w], 2 * (size_t)w) == 0,

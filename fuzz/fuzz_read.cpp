@@ -97,7 +97,8 @@ static void check_sprite(const RefSprite &ref, C16Sprite *s, C16FileType kind)
             FUZZ_CHECK(h->offsets[j] == o, "image %u: offset %u is %u, not %u", i, j,
                        h->offsets[j], o);
         }
-        FUZZ_CHECK(im->run_nums != NULL && im->runs != NULL, "image %u: no lines", i);
+        FUZZ_CHECK(c16_image_get_lines_as_runs(im) != NULL && im->run_nums != NULL,
+                   "image %u: no lines", i);
         for (unsigned j = 0; j < want.height; j++) {
             const std::vector<RefRun> &line = want.lines[j];
             FUZZ_CHECK(im->run_nums[j] == line.size(), "image %u line %u: %u runs, not %zu", i, j,

@@ -17,6 +17,8 @@ static void check_same(C16Sprite *a, C16Sprite *b)
     for (unsigned i = 0; i < a->count; i++) {
         C16Image *x = a->images[i], *y = b->images[i];
         FUZZ_CHECK(x->width == y->width && x->height == y->height, "image %u: size changed", i);
+        FUZZ_CHECK(c16_image_get_lines_as_runs(x) != NULL && c16_image_get_lines_as_runs(y) != NULL,
+                   "image %u: no records", i);
         for (unsigned j = 0; j < x->height; j++) {
             FUZZ_CHECK(x->run_nums[j] == y->run_nums[j], "image %u line %u: %u runs became %u", i,
                        j, (unsigned)x->run_nums[j], (unsigned)y->run_nums[j]);

@@ -202,6 +202,8 @@ std::vector<uint16_t> fuzz_expand_runs(C16Image *image)
 {
     std::vector<uint16_t> words;
     words.reserve((size_t)image->width * image->height);
+    /* The records, made from the words the image keeps. */
+    FUZZ_CHECK(image->height == 0 || c16_image_get_lines_as_runs(image) != NULL, "no records");
     for (uint16_t j = 0; j < image->height; j++) {
         size_t start = words.size();
         for (uint16_t k = 0; k < image->run_nums[j]; k++) {

@@ -229,7 +229,7 @@ bool kind_is_plain(C16FileType module, const uint8_t *head)
 {
     uint32_t flags = (uint32_t)head[0] | (uint32_t)head[1] << 8 | (uint32_t)head[2] << 16 |
                      (uint32_t)head[3] << 24;
-    return module == C16_FILE_C16 && (flags & ~(uint32_t)C16_FLAG_565) == C16_FLAG_RUNS;
+    return module == C16_FILE_C16 && c16_sprite_flags_fit(flags, C16_FILE_C16);
 }
 
 /* A file shows as what it holds, whichever module its name chose

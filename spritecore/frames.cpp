@@ -12,6 +12,7 @@
 #include "kinds.h"
 #include "reasons.h"
 #include "texts.h"
+#include "word565.h"
 
 std::string frame_layer_name(const char *path, unsigned index)
 {
@@ -57,19 +58,20 @@ uint32_t frame_band_rows(uint32_t width, uint32_t height, unsigned bpp)
 bool frame_band_to_rgba(const C16Image *frame, uint32_t first, uint32_t count, uint8_t *dst,
                         size_t stride, std::string *reason)
 {
-    if (first > frame->height || count > frame->height - first || frame->run_nums == NULL ||
-        frame->runs == NULL) {
+    if (first > frame->height || count > frame->height - first) {
         *reason = text_printf("rows %u to %u are not in a frame of %u x %u pixels", first,
                               first + count, frame->width, frame->height);
         return false;
     }
-    /* The band's lines as a frame of their own: the record's tables from
-     * its first line on, read and not released. */
-    C16Image band = *frame;
-    band.height = (uint16_t)count;
-    band.run_nums = frame->run_nums + first;
-    band.runs = frame->runs + first;
-    return frame_to_rgba(&band, dst, stride, reason);
+    /* The library reads the frame's lines and changes nothing. */
+    C16Image *lines = const_cast<C16Image *>(frame);
+    for (uint32_t k = 0; k < count; k++) {
+        if (!c16_image_fill_line_nth_as_rgba(lines, (uint16_t)(first + k), dst + k * stride)) {
+            *reason = library_reason();
+            return false;
+        }
+    }
+    return true;
 }
 
 uint8_t *frames_band_buffer(const C16Sprite *sprite, std::string *reason)
@@ -108,7 +110,7 @@ struct RuleCounts {
 static inline uint16_t rule(unsigned r, unsigned g, unsigned b, unsigned alpha,
                             const FrameOptions &o, RuleCounts *c)
 {
-    uint16_t word = (uint16_t)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+    uint16_t word = c16_word_from_rgb(r, g, b);
     if (alpha < o.alpha_threshold) {
         c->faint += alpha > 0;
         return 0;

@@ -134,9 +134,10 @@ C16FileType identify_sprite(const uint8_t *head, size_t head_len, uint64_t file_
     if (head == NULL || !h.has(0, 6) || file_size < head_len)
         return C16_FILE_INVALID;
     uint32_t flags = h.u32(0);
-    if ((flags & ~(uint32_t)C16_FLAG_565) == C16_FLAG_RUNS)
+    if (c16_sprite_flags_fit(flags, C16_FILE_C16))
         return c16_fits(h, file_size) ? C16_FILE_C16 : C16_FILE_INVALID;
-    if ((flags & ~(uint32_t)C16_FLAG_565) != 0)
+    /* S16 and BLK share their flags words. */
+    if (!c16_sprite_flags_fit(flags, C16_FILE_S16))
         return C16_FILE_INVALID;
     /* The two never both fit: an S16's first offset, read as a BLK's grid
      * height and count, gives a count of 0 or a grid far too large. */

@@ -20,12 +20,10 @@ uint32_t le32(const uint8_t *p)
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-/* The reader's test: bit 0 says the kind of pixel word, the rest runs or
- * rows. */
+/* The reader's own test. */
 bool flags_fit(uint32_t flags, C16FileType kind)
 {
-    uint32_t layout = flags & ~(uint32_t)C16_FLAG_565;
-    return kind == C16_FILE_C16 ? layout == C16_FLAG_RUNS : layout == 0;
+    return c16_sprite_flags_fit(flags, kind) != 0;
 }
 
 OutlineState read_preamble(Outline *o, const uint8_t *data, size_t size)

@@ -1,8 +1,10 @@
 #include "preview.h"
 
 #include <cstdlib>
+#include <new>
 #include <vector>
 
+#include "general.h"
 #include "reading.h"
 #include "reasons.h"
 #include "texts.h"
@@ -27,12 +29,13 @@ static std::vector<uint32_t> spans(uint32_t side, uint32_t out)
     return n;
 }
 
-/* Adds the colour of a 5-6-5 word to the sums of one preview pixel. */
-static inline void add_colour(uint64_t *sum, uint16_t word)
+/* Adds the colour of one pixel (its red, green and blue bytes) to the sums
+ * of one preview pixel. */
+static inline void add_colour(uint64_t *sum, const uint8_t *rgb)
 {
-    sum[0] += (word >> 8) & 0xF8;
-    sum[1] += (word >> 3) & 0xFC;
-    sum[2] += (word & 0x1F) << 3;
+    sum[0] += rgb[0];
+    sum[1] += rgb[1];
+    sum[2] += rgb[2];
 }
 
 /* Preview pixel of each source column, computed once. */
@@ -44,8 +47,8 @@ static std::vector<uint32_t> targets(uint32_t side, uint32_t out)
     return t;
 }
 
-bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *out,
-                   std::string *reason)
+static bool frame_preview(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *out,
+                          std::string *reason)
 {
     if (sprite->images == NULL || index >= sprite->count || sprite->images[index] == NULL) {
         *reason = NO_FRAME_TO_SHOW;
@@ -64,20 +67,23 @@ bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *ou
     std::vector<uint64_t> sums((size_t)tw * th * 3, 0);
     std::vector<uint32_t> seen((size_t)tw * th, 0);
     std::vector<uint32_t> tx = targets(w, tw);
+    std::vector<uint8_t> line((size_t)w * 4);
+    C16Image *source = sprite->images[index];
     for (uint32_t y = 0; y < h; y++) {
         uint32_t ty = (uint32_t)((uint64_t)y * th / h);
         size_t row = (size_t)ty * tw;
-        uint32_t x = 0;
-        for (uint32_t k = 0; k < frame->run_nums[y]; k++) {
-            const C16Run *run = frame->runs[y][k];
-            if (run->type == C16_RUN_COLOUR) {
-                for (uint32_t i = 0; i < run->length && x + i < w; i++) {
-                    size_t at = row + tx[x + i];
-                    add_colour(&sums[3 * at], run->pixels[i]);
-                    seen[at]++;
-                }
-            }
-            x += run->length;
+        if (!c16_image_fill_line_nth_as_rgba(source, (uint16_t)y, line.data())) {
+            picture_free(out);
+            *reason = c16_last_message();
+            return false;
+        }
+        const uint8_t *px = line.data();
+        for (uint32_t x = 0; x < w; x++, px += 4) {
+            if (px[3] == 0)
+                continue;
+            size_t at = row + tx[x];
+            add_colour(&sums[3 * at], px);
+            seen[at]++;
         }
     }
     std::vector<uint32_t> xs = spans(w, tw), ys = spans(h, th);
@@ -96,7 +102,8 @@ bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *ou
     return true;
 }
 
-bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::string *reason)
+static bool background_preview(C16Sprite *sprite, uint32_t size, Picture *out,
+                               std::string *reason)
 {
     uint32_t across = sprite->blk_width, down = sprite->blk_height;
     uint32_t width = across * C16_BLK_TILE, height = down * C16_BLK_TILE;
@@ -111,22 +118,22 @@ bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::str
 
     std::vector<uint64_t> sums((size_t)tw * th * 3, 0);
     std::vector<uint32_t> tx = targets(width, tw);
+    uint8_t line[3 * C16_BLK_TILE];
     for (uint32_t bx = 0; bx < across; bx++) {
         for (uint32_t by = 0; by < down; by++) {
-            const C16Image *tile = sprite->images[bx * down + by];
+            C16Image *tile = sprite->images[bx * down + by];
             for (uint32_t k = 0; k < C16_BLK_TILE; k++) {
                 uint32_t y = by * C16_BLK_TILE + k;
                 size_t row = (size_t)((uint64_t)y * th / height) * tw;
-                uint32_t x = bx * C16_BLK_TILE;
-                for (uint32_t r = 0; r < tile->run_nums[k]; r++) {
-                    const C16Run *run = tile->runs[k][r];
-                    /* Transparent pixels of a background are black. */
-                    if (run->type == C16_RUN_COLOUR) {
-                        for (uint32_t i = 0; i < run->length; i++)
-                            add_colour(&sums[3 * (row + tx[x + i])], run->pixels[i]);
-                    }
-                    x += run->length;
+                /* Transparent pixels of a background are black. */
+                if (!c16_image_fill_line_nth_as_rgb(tile, (uint16_t)k, line)) {
+                    picture_free(out);
+                    *reason = c16_last_message();
+                    return false;
                 }
+                const uint32_t x0 = bx * C16_BLK_TILE;
+                for (uint32_t i = 0; i < C16_BLK_TILE; i++)
+                    add_colour(&sums[3 * (row + tx[x0 + i])], line + 3 * i);
             }
         }
     }
@@ -141,6 +148,34 @@ bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::str
         }
     }
     return true;
+}
+
+/* The sums of a preview are held in vectors: a heap that runs out fails
+ * the preview with its size, and the picture made so far is released. */
+static bool out_of_memory(Picture *out, uint32_t size, std::string *reason)
+{
+    picture_free(out);
+    *reason = text_printf("There is not enough memory for a preview of %u pixels", (unsigned)size);
+    return false;
+}
+
+bool preview_frame(C16Sprite *sprite, uint16_t index, uint32_t size, Picture *out,
+                   std::string *reason)
+{
+    try {
+        return frame_preview(sprite, index, size, out, reason);
+    } catch (const std::bad_alloc &) {
+        return out_of_memory(out, size, reason);
+    }
+}
+
+bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::string *reason)
+{
+    try {
+        return background_preview(sprite, size, out, reason);
+    } catch (const std::bad_alloc &) {
+        return out_of_memory(out, size, reason);
+    }
 }
 
 bool file_preview(const char *path, C16FileType kind, const char *name, uint32_t size,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <vector>
 
@@ -12,52 +13,45 @@
 #include "kinds.h"
 #include "reasons.h"
 
-/* The library sums a failed read up in one of these two lines (the words
- * are its own, kept for the callers that match them); whatever else a file
- * can make it refuse is a check about a run or a size. */
-static const char SHORT_READ[] = "Could read from file without errors!";
-
-static bool flags_fit(uint32_t flags, C16FileType kind)
-{
-    bool runs = flags == C16_FLAGS_C16 || flags == C16_FLAG_RUNS;
-    bool rows = flags == C16_FLAGS_S16 || flags == 0;
-    return kind == C16_FILE_C16 ? runs : rows;
-}
-
 static const char *article(C16FileType kind)
 {
     return kind == C16_FILE_S16 ? "an" : "a";
 }
 
 /* What was wrong with a file the library refused, from its size, its first
- * bytes and the library's last line. */
+ * bytes and the cause the library gives. */
 static std::string refusal_clause(C16FileType kind, uint64_t size, const uint8_t *head,
                                   size_t head_len)
 {
     const char *label = kind_label(kind);
+    const C16Cause cause = c16_read_cause();
     if (size == 0)
         return "the file is empty";
     std::string other = identify_mismatch(kind, head, head_len, size);
     if (!other.empty())
         return other;
-    if (head_len >= 4) {
+    if (cause == C16_CAUSE_FLAGS && head_len >= 4) {
         uint32_t flags = (uint32_t)head[0] | (uint32_t)head[1] << 8 | (uint32_t)head[2] << 16 |
                          (uint32_t)head[3] << 24;
-        if (!flags_fit(flags, kind)) {
-            const char *like = flags <= C16_FLAGS_S16 ? ", as in S16 and BLK files"
-                               : flags <= C16_FLAGS_C16 ? ", as in C16 files"
-                                                        : "";
-            if (flags > C16_FLAGS_C16)
-                return text_printf("the file is not %s %s file (it starts with the bytes "
-                                   "%02X %02X %02X %02X, not a flags word of %s)",
-                                   article(kind), label, head[0], head[1], head[2], head[3],
-                                   kind == C16_FILE_C16 ? "2 or 3" : "0 or 1");
-            return text_printf("the file is not %s %s file (its flags word is %u%s)",
-                               article(kind), label, (unsigned)flags, like);
-        }
+        const char *like = flags <= C16_FLAGS_S16 ? ", as in S16 and BLK files"
+                           : flags <= C16_FLAGS_C16 ? ", as in C16 files"
+                                                    : "";
+        if (flags > C16_FLAGS_C16)
+            return text_printf("the file is not %s %s file (it starts with the bytes "
+                               "%02X %02X %02X %02X, not a flags word of %s)",
+                               article(kind), label, head[0], head[1], head[2], head[3],
+                               kind == C16_FILE_C16 ? "2 or 3" : "0 or 1");
+        return text_printf("the file is not %s %s file (its flags word is %u%s)", article(kind),
+                           label, (unsigned)flags, like);
     }
-    if (strcmp(c16_last_message(), SHORT_READ) == 0)
+    switch (cause) {
+    case C16_CAUSE_TRUNCATED:
         return "the file ends before its data is complete (it is truncated or damaged)";
+    case C16_CAUSE_MEMORY:
+        return "there is not enough memory for what it holds";
+    default:
+        break;
+    }
     return text_printf("the file is not a valid %s file (its data is damaged)", label);
 }
 
@@ -92,21 +86,37 @@ static bool background_complete(C16Sprite *sprite, std::string *clause)
 }
 
 /* What every opened sprite goes through: true colours, a complete grid. */
+static C16Sprite *finish_open_checked(C16Sprite *sprite, C16FileType kind, const char *name,
+                                      std::string *reason);
+
 static C16Sprite *finish_open(C16Sprite *sprite, C16FileType kind, const char *name,
                               std::string *reason)
 {
+    try {
+        return finish_open_checked(sprite, kind, name, reason);
+    } catch (const std::bad_alloc &) {
+        c16_sprite_free(sprite);
+        throw;
+    }
+}
+
+static C16Sprite *finish_open_checked(C16Sprite *sprite, C16FileType kind, const char *name,
+                                      std::string *reason)
+{
     std::string clause;
     if (kind == C16_FILE_BLK && !background_complete(sprite, &clause)) {
-        c16_sprite_free(sprite);
+        /* The reason first: a heap that runs out while making it must
+         * still find the sprite to release. */
         *reason = open_failure(name, clause);
+        c16_sprite_free(sprite);
         return NULL;
     }
     /* Everything after this takes pixel words as 5-6-5: a 5-5-5 file would
      * show wrong colours, and be saved again as a 5-6-5 file with them. */
     c16_sprite_convert_555_to_565(sprite);
     if (c16_ERR != C16_ERR_NONE) {
-        c16_sprite_free(sprite);
         *reason = open_failure(name, "its 5-5-5 colours could not be converted");
+        c16_sprite_free(sprite);
         return NULL;
     }
     return sprite;
@@ -128,7 +138,8 @@ static C16FileType content_kind(const char *path)
     return identify_sprite(head.data(), got, size);
 }
 
-C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std::string *reason)
+static C16Sprite *open_file(const char *path, C16FileType kind, const char *name,
+                            std::string *reason)
 {
     if (c16_file_is_folder(path)) {
         *reason = open_failure(name, "it is a folder, not a file");
@@ -156,8 +167,8 @@ C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std
     return NULL;
 }
 
-C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind, const char *name,
-                              std::string *reason)
+static C16Sprite *open_memory(const void *data, size_t size, C16FileType kind,
+                              const char *name, std::string *reason)
 {
     kind = frames_kind_for(kind, identify_sprite((const uint8_t *)data, size, size));
     C16Sprite *sprite = c16_sprite_new_from_memory(data, size, kind);
@@ -166,6 +177,38 @@ C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind, c
     size_t head_len = size < (size_t)IDENTIFY_HEAD_BYTES ? size : (size_t)IDENTIFY_HEAD_BYTES;
     *reason = open_failure(name, refusal_clause(kind, size, (const uint8_t *)data, head_len));
     return NULL;
+}
+
+/* The reasons are strings: should the heap run out while they are made,
+ * the sprite made so far is released and the reason is that. */
+static C16Sprite *out_of_memory(C16Sprite *sprite, const char *name, std::string *reason)
+{
+    c16_sprite_free(sprite);
+    try {
+        *reason = open_failure(name, "there is not enough memory for what it holds");
+    } catch (const std::bad_alloc &) {
+        reason->clear();
+    }
+    return NULL;
+}
+
+C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name, std::string *reason)
+{
+    try {
+        return open_file(path, kind, name, reason);
+    } catch (const std::bad_alloc &) {
+        return out_of_memory(NULL, name, reason);
+    }
+}
+
+C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind, const char *name,
+                              std::string *reason)
+{
+    try {
+        return open_memory(data, size, kind, name, reason);
+    } catch (const std::bad_alloc &) {
+        return out_of_memory(NULL, name, reason);
+    }
 }
 
 void sprite_extent(const C16Sprite *sprite, uint32_t *width, uint32_t *height)

@@ -46,30 +46,8 @@ void write_row(Shrink *s, uint32_t row)
  * transparent pixel black, alpha 0), into row. */
 bool image_line(C16Image *image, uint16_t line, unsigned channels, uint8_t *row)
 {
-    const uint32_t width = image->width;
-    const uint16_t count = c16_image_get_run_num_nth(image, line);
-    C16Run **runs = c16_image_get_line_nth_runs(image, line);
-    if (runs == NULL && count > 0)
-        return false;
-    memset(row, 0, (size_t)width * channels);
-    uint32_t x = 0;
-    for (uint32_t k = 0; k < count && x < width; k++) {
-        const C16Run *run = runs[k];
-        uint32_t length = std::min<uint32_t>(run->length, width - x);
-        if (run->type == C16_RUN_COLOUR) {
-            uint8_t *p = row + (size_t)x * channels;
-            for (uint32_t i = 0; i < length; i++, p += channels) {
-                uint16_t word = run->pixels[i];
-                p[0] = (uint8_t)((word >> 8) & 0xF8);
-                p[1] = (uint8_t)((word >> 3) & 0xFC);
-                p[2] = (uint8_t)((word & 0x1F) << 3);
-                if (channels == 4)
-                    p[3] = 255;
-            }
-        }
-        x += length;
-    }
-    return true;
+    return channels == 4 ? c16_image_fill_line_nth_as_rgba(image, line, row) != 0
+                         : c16_image_fill_line_nth_as_rgb(image, line, row) != 0;
 }
 
 }  // namespace

@@ -13,10 +13,11 @@
  *    names, the one the caller called;
  *  - the _text forms keep a condition text that is no longer the code's own
  *    spelling, mostly texts written against a getter the code has stopped
- *    calling ("index < c16_sprite_get_count(self)"); each such place says so;
- *  - a few calls are made only for their line: where an operation has always
- *    failed through a getter's check, that getter is called on the failing
- *    case, so that its line and code come out as before;
+ *    calling ("index < c16_sprite_get_count(self)"); the texts are named in
+ *    kept_texts.h, one table;
+ *  - where an operation has always failed through a getter's check (a NULL
+ *    run, a missing image), c16_fail_as writes that getter's line and code
+ *    from the same table, without calling the getter;
  *  - wordings that read oddly are kept on purpose, among them "Could read
  *    from file without errors!" and "Image has height 0" without its "!" in
  *    the row conversions.
@@ -50,6 +51,18 @@ void c16_fail_fatal(const char *path, int line, const char *func, const char *co
 __attribute__((noreturn))
 #endif
 void c16_fail_unreachable(const char *path, int line, const char *func);
+
+/* Stored by the reader as it gives up (and C16_CAUSE_NONE when it starts). */
+void c16_set_read_cause(C16Cause cause);
+
+/* A failed allocation: the ERROR line a fatal check writes, then
+ * C16_ERR_MEMORY; the process goes on and the operation gives up. */
+void c16_fail_memory(const char *path, int line, const char *func, const char *cond);
+
+/* A step of the system that failed: the CRITICAL line of a precondition
+ * check with the system's reason after it ("...failed: No space left on
+ * device"); errno is kept for the caller. */
+void c16_fail_system(const char *path, int line, const char *func, const char *cond, int err);
 
 /* Precondition failure: CRITICAL line.  The caller stores the code. */
 void c16_fail_check(const char *path, int line, const char *func, const char *cond);
@@ -132,7 +145,54 @@ void c16_fail_check(const char *path, int line, const char *func, const char *co
         }                                                                         \
     } while (0)
 
-/* Fatal check: allocations and internal invariants only, never bad input. */
+/* An allocation that came back NULL: the line of a fatal check, the code
+ * C16_ERR_MEMORY, and the operation's failure value (or its cleanup label).
+ * Whatever the operation built so far must be released by the caller of
+ * the return, so these come before anything is adopted. */
+#define c16_return_val_if_no_memory(expr, val)                                    \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_memory(__FILE__, __LINE__, __func__, #expr);                 \
+            return val;                                                           \
+        }                                                                         \
+    } while (0)
+
+#define c16_return_if_no_memory(expr)                                             \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_memory(__FILE__, __LINE__, __func__, #expr);                 \
+            return;                                                               \
+        }                                                                         \
+    } while (0)
+
+#define c16_goto_if_no_memory(expr, label)                                        \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_memory(__FILE__, __LINE__, __func__, #expr);                 \
+            goto label;                                                           \
+        }                                                                         \
+    } while (0)
+
+#define c16_return_val_if_no_memory_func(expr, val, func)                         \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_memory(__FILE__, __LINE__, func, #expr);                     \
+            return val;                                                           \
+        }                                                                         \
+    } while (0)
+
+/* Precondition check of a system step that sets errno on failure: its
+ * line names the step and gives errno's text. */
+#define c16_goto_if_fail_errno(expr, code, label)                                 \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            c16_fail_system(__FILE__, __LINE__, __func__, #expr, errno);          \
+            c16_ERR = (code);                                                     \
+            goto label;                                                           \
+        }                                                                         \
+    } while (0)
+
+/* Fatal check: internal invariants only, never bad input or memory. */
 #define c16_assert(expr)                                                          \
     do {                                                                          \
         if (!(expr))                                                              \

@@ -17,6 +17,7 @@ extern "C" {
 enum {
     C16_ERR_NONE = 0,
     C16_ERR_GENERAL = 1,
+    C16_ERR_MEMORY = 2, /* an allocation failed: the operation gave up, nothing is left half made */
     C16_ERR_NULL_ARG = 10,
     C16_ERR_EMPTY = 11,
     C16_ERR_RANGE = 12,
@@ -24,6 +25,25 @@ enum {
     C16_ERR_BAD_FILE = 22,
     C16_ERR_BAD_CONTROL = 23
 };
+
+/* Why the most recent read (c16_sprite_new_from_file, _from_memory) failed:
+ * what c16_ERR, which such a read hands up as C16_ERR_GENERAL, no longer
+ * tells.  C16_CAUSE_NONE after a read that worked. */
+typedef enum {
+    C16_CAUSE_NONE = 0,
+    C16_CAUSE_ARGUMENT = 1,  /* no file name, or no bytes */
+    C16_CAUSE_OPEN = 2,      /* the file could not be opened (errno says why) */
+    C16_CAUSE_FLAGS = 3,     /* the flags word is not one of the requested kind's */
+    C16_CAUSE_TRUNCATED = 4, /* the file ends before its data is complete */
+    C16_CAUSE_DAMAGED = 5,   /* a size, run or end word no valid file holds */
+    C16_CAUSE_MEMORY = 6     /* not enough memory for what the file holds */
+} C16Cause;
+
+C16Cause c16_read_cause(void);
+
+/* A short English text for a cause, as strerror gives one for errno
+ * ("the file ends before its data is complete"); never NULL. */
+const char *c16_cause_text(int cause);
 
 /* Log levels, the first argument of c16_log. */
 enum {
@@ -49,7 +69,8 @@ void c16_log(unsigned int level, const char *format, ...)
  * the reason of a failure.  The buffer is overwritten by the next such line. */
 const char *c16_last_message(void);
 
-/* on: lines other than fatal ones are no longer written, only kept for
+/* on: lines other than those after which the process ends (a broken
+ * invariant) are no longer written, only kept for
  * c16_last_message; for front-ends that show reasons their own way (a
  * converter's one line per file, an image loader inside another program).
  * Off at program start. */

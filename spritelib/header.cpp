@@ -3,13 +3,14 @@
 #include <stdlib.h>
 
 #include "check.h"
+#include "kept_texts.h"
 #include "general.h"
 #include "release.h"
 
 C16Header *c16_header_new(void)
 {
     C16Header *self = (C16Header *)calloc(1, sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->offsets = NULL;
     c16_ERR = C16_ERR_NONE;
     return self;
@@ -18,7 +19,7 @@ C16Header *c16_header_new(void)
 C16Header *c16_header_new_with_data(uint16_t width, uint16_t height, uint32_t *offsets)
 {
     C16Header *self = (C16Header *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->width = width;
     self->height = height;
     self->offsets = offsets;
@@ -82,14 +83,13 @@ void c16_header_set_offsets(C16Header *self, uint32_t *offsets)
 }
 
 /* set_height does not resize the array, so a header can claim lines while
- * holding no offsets at all: refused rather than dereferenced.  The condition
- * texts are kept from when these called the getters. */
+ * holding no offsets at all: refused rather than dereferenced. */
 uint32_t c16_header_get_offset_nth(C16Header *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
-    c16_return_val_if_fail_text(index < self->height, "index < c16_header_get_height(self)",
+    c16_return_val_if_fail_text(index < self->height, KEPT_HEADER_INDEX,
                                 C16_ERR_RANGE, 0);
-    c16_return_val_if_fail_text(self->offsets != NULL, "c16_header_get_offsets(self) != NULL",
+    c16_return_val_if_fail_text(self->offsets != NULL, KEPT_HEADER_OFFSETS,
                                 C16_ERR_NULL_ARG, 0);
     c16_ERR = C16_ERR_NONE;
     return self->offsets[index];
@@ -98,9 +98,9 @@ uint32_t c16_header_get_offset_nth(C16Header *self, uint16_t index)
 void c16_header_set_offset_nth(C16Header *self, uint16_t index, uint32_t value)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail_text(index < self->height, "index < c16_header_get_height(self)",
+    c16_return_if_fail_text(index < self->height, KEPT_HEADER_INDEX,
                             C16_ERR_RANGE);
-    c16_return_if_fail_text(self->offsets != NULL, "c16_header_get_offsets(self) != NULL",
+    c16_return_if_fail_text(self->offsets != NULL, KEPT_HEADER_OFFSETS,
                             C16_ERR_NULL_ARG);
     self->offsets[index] = value;
     c16_ERR = C16_ERR_NONE;

@@ -4,9 +4,12 @@
 #include <string.h>
 
 #include "check.h"
+#include "kept_texts.h"
 #include "general.h"
 #include "image_fill.h"
+#include "image_store.h"
 #include "release.h"
+#include "word565.h"
 
 /* malloc that treats a zero-sized request as a success: images of width or
  * height 0 are legal and still get their (empty) arrays. */
@@ -23,37 +26,32 @@ static void drop_rows(uint8_t **lines, size_t n)
     free(lines);
 }
 
-/* Releases what a conversion from rows built before it gave up: lines
- * 0 .. done-1 with their runs, the current line's first count runs (in tmp),
- * and the three arrays.  Leaves c16_ERR alone. */
-static void drop_partial_lines(C16Run ***runs, uint16_t *rnum, size_t done, C16Run **tmp,
-                               size_t count)
+/* The run constructor that would read a missing row refuses it. */
+static const KeptLine &no_row(const uint8_t *)
 {
-    for (size_t i = 0; i < done; i++) {
-        runs_release(runs[i], rnum[i]);
-        free(runs[i]);
-    }
-    runs_release(tmp, count);
-    free(tmp);
-    free(rnum);
-    free(runs);
+    return KEPT_NO_RGB_ROW;
 }
 
-static C16Run *run_from_row(const uint8_t *rgb, uint16_t n)
+static const KeptLine &no_row(const uint16_t *)
 {
-    return c16_run_new_from_rgb(rgb, n);
+    return KEPT_NO_PIXEL_ROW;
 }
 
-static C16Run *run_from_row(const uint16_t *pixels, uint16_t n)
+static ImageStore *store_from_rows(uint16_t width, uint16_t height, const uint8_t *const *rows)
 {
-    return c16_run_new_from_pixels(pixels, n);
+    return store_from_rgb(width, height, rows);
 }
 
-/* Cuts new lines for self from its height rows of width pixels, STRIDE
- * elements a pixel: RGB bytes or pixel words.  The previous lines are not
- * released.  False when a run could not be cut (c16_ERR holds its code),
- * with the previous lines still in place.  func is the operation called. */
-template <typename T, size_t STRIDE>
+static ImageStore *store_from_rows(uint16_t width, uint16_t height, const uint16_t *const *rows)
+{
+    return store_from_words(width, height, rows);
+}
+
+/* Cuts new lines for self from its height rows of width pixels (RGB bytes
+ * or pixel words).  The previous lines are not released.  False when that
+ * cannot be done (c16_ERR holds its code), with the previous lines still in
+ * place.  func is the operation called. */
+template <typename T>
 static bool rows_to_runs(C16Image *self, T *const *lines, const char *func)
 {
     c16_assert_func(self != NULL, func);
@@ -65,39 +63,19 @@ static bool rows_to_runs(C16Image *self, T *const *lines, const char *func)
         c16_warning("Image has height 0!");
     if (height > 0)
         c16_return_val_if_fail_func(lines != NULL, C16_ERR_NULL_ARG, false, func);
-
-    C16Run ***runs = (C16Run ***)alloc_array(height, sizeof *runs);
-    c16_assert_func(runs != NULL, func);
-    uint16_t *rnum = (uint16_t *)alloc_array(height, sizeof *rnum);
-    c16_assert_func(rnum != NULL, func);
-    C16Run **tmp = (C16Run **)alloc_array(width, sizeof *tmp);
-    c16_assert_func(tmp != NULL, func);
-
-    for (uint32_t i = 0; i < height; i++) {
-        uint16_t count = 0;
-        uint32_t pos = 0;
-        const T *ptr = lines[i];
-        while (pos < width) {
-            C16Run *run = run_from_row(ptr, (uint16_t)(width - pos));
-            if (run == NULL) {
-                drop_partial_lines(runs, rnum, i, tmp, count);
-                return false;
-            }
-            tmp[count++] = run;
-            uint16_t rlen = run->length;
-            c16_assert_func(rlen > 0, func);
-            pos += rlen;
-            ptr += STRIDE * (size_t)rlen;
+    for (uint32_t i = 0; width > 0 && i < height; i++) {
+        if (lines[i] == NULL) {
+            c16_fail_as(no_row(lines[i]));
+            return false;
         }
-        c16_assert_func(pos == width, func);
-        rnum[i] = count;
-        runs[i] = (C16Run **)alloc_array(count, sizeof *runs[i]);
-        c16_assert_func(runs[i] != NULL, func);
-        memcpy(runs[i], tmp, count * sizeof *tmp);
     }
-    free(tmp);
-    self->run_nums = rnum;
-    self->runs = runs;
+
+    ImageStore *store = store_from_rows(width, height, lines);
+    c16_return_val_if_no_memory_func(store != NULL, false, func);
+    free(self->store);
+    self->store = store;
+    self->run_nums = NULL;
+    self->runs = NULL;
     c16_ERR = C16_ERR_NONE;
     return true;
 }
@@ -105,11 +83,12 @@ static bool rows_to_runs(C16Image *self, T *const *lines, const char *func)
 C16Image *c16_image_new(void)
 {
     C16Image *self = (C16Image *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->width = 0;
     self->height = 0;
     self->run_nums = NULL;
     self->runs = NULL;
+    self->store = NULL;
     c16_ERR = C16_ERR_NONE;
     return self;
 }
@@ -118,28 +97,30 @@ C16Image *c16_image_new_with_runs(uint16_t width, uint16_t height, uint16_t *run
                                   C16Run ***runs)
 {
     C16Image *self = (C16Image *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->width = width;
     self->height = height;
     self->run_nums = run_nums;
     self->runs = runs;
+    self->store = NULL;
     c16_ERR = C16_ERR_NONE;
     return self;
 }
 
 /* An image of the size, its lines cut from rows (RGB bytes or pixel words);
  * NULL when that fails.  func is the conversion its lines name. */
-template <typename T, size_t STRIDE>
+template <typename T>
 static C16Image *image_from_rows(uint16_t width, uint16_t height, T *const *rows,
                                  const char *func)
 {
     C16Image *self = (C16Image *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->width = width;
     self->height = height;
     self->run_nums = NULL;
     self->runs = NULL;
-    if (!rows_to_runs<T, STRIDE>(self, rows, func)) {
+    self->store = NULL;
+    if (!rows_to_runs<T>(self, rows, func)) {
         /* A failed conversion stores no lines, so the record is all there is. */
         free(self);
         return NULL;
@@ -151,12 +132,12 @@ static C16Image *image_from_rows(uint16_t width, uint16_t height, T *const *rows
 C16Image *c16_image_new_with_rgb(uint16_t width, uint16_t height, uint8_t **rgb)
 {
     /* Its lines have always named the conversion it goes through. */
-    return image_from_rows<uint8_t, 3>(width, height, rgb, "c16_image_set_lines_as_rgb");
+    return image_from_rows<uint8_t>(width, height, rgb, "c16_image_set_lines_as_rgb");
 }
 
 C16Image *c16_image_new_with_pixels(uint16_t width, uint16_t height, uint16_t **pixels)
 {
-    return image_from_rows<uint16_t, 1>(width, height, pixels, "c16_image_set_lines_as_pixels");
+    return image_from_rows<uint16_t>(width, height, pixels, "c16_image_set_lines_as_pixels");
 }
 
 void c16_image_free(C16Image *self)
@@ -169,6 +150,9 @@ void c16_image_free(C16Image *self)
 
 void c16_image_free_wo_data(C16Image *self)
 {
+    /* Words no caller can hold go with the record; records handed out stay. */
+    if (self != NULL)
+        free(self->store);
     free(self);
 }
 
@@ -203,6 +187,8 @@ void c16_image_set_height(C16Image *self, uint16_t height)
 uint16_t *c16_image_get_run_nums(C16Image *self)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
+    if (!image_make_records(self, __func__))
+        return NULL;
     c16_ERR = C16_ERR_NONE;
     return self->run_nums;
 }
@@ -210,19 +196,22 @@ uint16_t *c16_image_get_run_nums(C16Image *self)
 void c16_image_set_run_nums(C16Image *self, uint16_t *run_nums)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    if (!image_make_records(self, __func__))
+        return;
     self->run_nums = run_nums;
     c16_ERR = C16_ERR_NONE;
 }
 
 /* The indexed accessors refuse an image whose arrays were never stored (the
- * reader sets the sizes first and the arrays last) instead of indexing NULL.
- * Their condition texts are kept from when they called the getters. */
+ * reader sets the sizes first and the arrays last) instead of indexing NULL. */
 uint16_t c16_image_get_run_num_nth(C16Image *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
-    c16_return_val_if_fail_text(index < self->height, "index < c16_image_get_height(self)",
+    c16_return_val_if_fail_text(index < self->height, KEPT_IMAGE_INDEX,
                                 C16_ERR_RANGE, 0);
-    c16_return_val_if_fail_text(self->run_nums != NULL, "c16_image_get_run_nums(self) != NULL",
+    if (!image_make_records(self, __func__))
+        return 0;
+    c16_return_val_if_fail_text(self->run_nums != NULL, KEPT_IMAGE_RUN_NUMS,
                                 C16_ERR_NULL_ARG, 0);
     c16_ERR = C16_ERR_NONE;
     return self->run_nums[index];
@@ -231,9 +220,11 @@ uint16_t c16_image_get_run_num_nth(C16Image *self, uint16_t index)
 void c16_image_set_run_num_nth(C16Image *self, uint16_t index, uint16_t count)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail_text(index < self->height, "index < c16_image_get_height(self)",
+    c16_return_if_fail_text(index < self->height, KEPT_IMAGE_INDEX,
                             C16_ERR_RANGE);
-    c16_return_if_fail_text(self->run_nums != NULL, "c16_image_get_run_nums(self) != NULL",
+    if (!image_make_records(self, __func__))
+        return;
+    c16_return_if_fail_text(self->run_nums != NULL, KEPT_IMAGE_RUN_NUMS,
                             C16_ERR_NULL_ARG);
     self->run_nums[index] = count;
     c16_ERR = C16_ERR_NONE;
@@ -242,6 +233,8 @@ void c16_image_set_run_num_nth(C16Image *self, uint16_t index, uint16_t count)
 C16Run ***c16_image_get_lines_as_runs(C16Image *self)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
+    if (!image_make_records(self, __func__))
+        return NULL;
     c16_ERR = C16_ERR_NONE;
     return self->runs;
 }
@@ -249,6 +242,8 @@ C16Run ***c16_image_get_lines_as_runs(C16Image *self)
 void c16_image_set_lines_as_runs(C16Image *self, C16Run ***runs)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
+    if (!image_make_records(self, __func__))
+        return;
     self->runs = runs;
     c16_ERR = C16_ERR_NONE;
 }
@@ -256,9 +251,11 @@ void c16_image_set_lines_as_runs(C16Image *self, C16Run ***runs)
 C16Run **c16_image_get_line_nth_runs(C16Image *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
-    c16_return_val_if_fail_text(index < self->height, "index < c16_image_get_height(self)",
+    c16_return_val_if_fail_text(index < self->height, KEPT_IMAGE_INDEX,
                                 C16_ERR_RANGE, NULL);
-    c16_return_val_if_fail_text(self->runs != NULL, "c16_image_get_lines_as_runs(self) != NULL",
+    if (!image_make_records(self, __func__))
+        return NULL;
+    c16_return_val_if_fail_text(self->runs != NULL, KEPT_IMAGE_RUNS,
                                 C16_ERR_NULL_ARG, NULL);
     c16_ERR = C16_ERR_NONE;
     return self->runs[index];
@@ -267,9 +264,11 @@ C16Run **c16_image_get_line_nth_runs(C16Image *self, uint16_t index)
 void c16_image_set_line_nth_runs(C16Image *self, uint16_t index, C16Run **runs)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail_text(index < self->height, "index < c16_image_get_height(self)",
+    c16_return_if_fail_text(index < self->height, KEPT_IMAGE_INDEX,
                             C16_ERR_RANGE);
-    c16_return_if_fail_text(self->runs != NULL, "c16_image_get_lines_as_runs(self) != NULL",
+    if (!image_make_records(self, __func__))
+        return;
+    c16_return_if_fail_text(self->runs != NULL, KEPT_IMAGE_RUNS,
                             C16_ERR_NULL_ARG);
     self->runs[index] = runs;
     c16_ERR = C16_ERR_NONE;
@@ -313,9 +312,9 @@ static inline uint8_t *put_colour(uint8_t *dst, const uint16_t *pixels, uint16_t
 #endif
     for (; k < len; k++) {
         const uint16_t w = pixels[k];
-        dst[0] = (uint8_t)((w >> 8) & 0xF8);
-        dst[1] = (uint8_t)((w >> 3) & 0xFC);
-        dst[2] = (uint8_t)((w & 0x1F) << 3);
+        dst[0] = c16_word_red(w);
+        dst[1] = c16_word_green(w);
+        dst[2] = c16_word_blue(w);
         if (BPP == 4)
             dst[3] = 255;
         dst += BPP;
@@ -325,14 +324,15 @@ static inline uint8_t *put_colour(uint8_t *dst, const uint16_t *pixels, uint16_t
 
 bool image_has_lines(C16Image *image, uint16_t i)
 {
-    /* Calls made for their lines: these getters are what refused such an
-     * image when the conversions went through them. */
+    if (image->store != NULL)
+        return true;
+    (void)i;
     if (image->run_nums == NULL) {
-        (void)c16_image_get_run_num_nth(image, i);
+        c16_fail_as(KEPT_NO_RUN_NUMS);
         return false;
     }
     if (image->runs == NULL) {
-        (void)c16_image_get_line_nth_runs(image, i);
+        c16_fail_as(KEPT_NO_LINES);
         return false;
     }
     return true;
@@ -344,6 +344,19 @@ template <int BPP>
 static bool line_to_row(C16Image *self, uint16_t i, uint8_t *dst, uint16_t width,
                         const char *func)
 {
+    if (self->store != NULL) {
+        LineWalk walk = line_walk(self->store, width, i);
+        Span s;
+        while (line_next(&walk, &s)) {
+            if (s.type == C16_RUN_COLOUR) {
+                dst = put_colour<BPP>(dst, s.pixels, (uint16_t)s.length);
+            } else {
+                memset(dst, 0, (size_t)BPP * s.length);
+                dst += (size_t)BPP * s.length;
+            }
+        }
+        return true;
+    }
     if (!image_has_lines(self, i))
         return false;
     const uint16_t nruns = self->run_nums[i];
@@ -354,8 +367,7 @@ static bool line_to_row(C16Image *self, uint16_t i, uint8_t *dst, uint16_t width
         /* A line that claims runs but holds no array reads as empty slots. */
         const C16Run *run = line != NULL ? line[j] : NULL;
         if (run == NULL) {
-            /* Refused with the line of the run getter that read the slot. */
-            (void)c16_run_get_pixels(NULL);
+            c16_fail_as(KEPT_NO_RUN_PIXELS);
             return false;
         }
         const uint16_t len = run->length;
@@ -395,10 +407,14 @@ static uint8_t **runs_to_rows(C16Image *self, const char *func)
         c16_warning("Image has height 0");
 
     uint8_t **lines = (uint8_t **)alloc_array(height, sizeof *lines);
-    c16_assert_func(lines != NULL, func);
+    c16_return_val_if_no_memory_func(lines != NULL, NULL, func);
     for (uint32_t i = 0; i < height; i++) {
         lines[i] = (uint8_t *)alloc_array((size_t)BPP * width, 1);
-        c16_assert_func(lines[i] != NULL, func);
+        if (lines[i] == NULL) {
+            drop_rows(lines, i);
+            c16_fail_memory(__FILE__, __LINE__, func, "lines[i] != NULL");
+            return NULL;
+        }
         if (!line_to_row<BPP>(self, (uint16_t)i, lines[i], width, func)) {
             drop_rows(lines, i + 1);
             return NULL;
@@ -441,6 +457,29 @@ int c16_image_fill_lines_as_rgba(C16Image *self, uint8_t *const *rows)
     return runs_into_rows<4>(self, rows, 0, __func__);
 }
 
+/* One line into a row the caller holds; func is the operation called. */
+template <int BPP>
+static int line_into_row(C16Image *self, uint16_t index, uint8_t *row, const char *func)
+{
+    c16_return_val_if_fail_func(self != NULL, C16_ERR_NULL_ARG, 0, func);
+    c16_return_val_if_fail_func(row != NULL, C16_ERR_NULL_ARG, 0, func);
+    c16_return_val_if_fail_func(index < self->height, C16_ERR_RANGE, 0, func);
+    if (!line_to_row<BPP>(self, index, row, self->width, func))
+        return 0;
+    c16_ERR = C16_ERR_NONE;
+    return 1;
+}
+
+int c16_image_fill_line_nth_as_rgb(C16Image *self, uint16_t index, uint8_t *row)
+{
+    return line_into_row<3>(self, index, row, __func__);
+}
+
+int c16_image_fill_line_nth_as_rgba(C16Image *self, uint16_t index, uint8_t *row)
+{
+    return line_into_row<4>(self, index, row, __func__);
+}
+
 uint8_t **c16_image_get_lines_as_rgb(C16Image *self)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
@@ -458,17 +497,34 @@ uint8_t **c16_image_get_lines_as_rgba(C16Image *self)
 static void line_to_pixels(C16Image *self, uint32_t i, uint16_t *row, uint16_t width,
                            const char *func)
 {
+    if (self->store != NULL) {
+        ImageStore *store = self->store;
+        if (store->plain) {
+            memcpy(row, store_words(store) + (size_t)i * width, (size_t)width * sizeof *row);
+            return;
+        }
+        LineWalk walk = line_walk(store, width, i);
+        Span s;
+        uint16_t *at = row;
+        while (line_next(&walk, &s)) {
+            if (s.type == C16_RUN_COLOUR)
+                memcpy(at, s.pixels, (size_t)s.length * sizeof *at);
+            else
+                memset(at, 0, (size_t)s.length * sizeof *at);
+            at += s.length;
+        }
+        return;
+    }
     memset(row, 0, (size_t)width * sizeof *row);
     C16Run *const *line = self->runs[i];
     uint32_t offs = 0;
     for (uint32_t j = 0; j < self->run_nums[i]; j++) {
         const C16Run *run = line != NULL ? line[j] : NULL;
         if (run == NULL) {
-            /* An empty slot covers nothing, after the lines of the two run
-             * getters that read it; the line then falls short of its width,
-             * which the last check makes fatal. */
-            (void)c16_run_get_length(NULL);
-            (void)c16_run_get_type(NULL);
+            /* An empty slot covers nothing; the line then falls short of
+             * its width, which the last check makes fatal. */
+            c16_fail_as(KEPT_NO_RUN_LENGTH);
+            c16_fail_as(KEPT_NO_RUN_TYPE);
             continue;
         }
         const uint16_t len = run->length;
@@ -496,16 +552,20 @@ uint16_t **c16_image_get_lines_as_pixels(C16Image *self)
     const uint16_t *run_nums = self->run_nums;
     C16Run *const *const *runs = self->runs;
     /* Lines are indexed directly below: an image without them is refused. */
-    if (height > 0) {
+    if (height > 0 && self->store == NULL) {
         c16_return_val_if_fail(run_nums != NULL, C16_ERR_NULL_ARG, NULL);
         c16_return_val_if_fail(runs != NULL, C16_ERR_NULL_ARG, NULL);
     }
 
     uint16_t **lines = (uint16_t **)alloc_array(height, sizeof *lines);
-    c16_assert(lines != NULL);
+    c16_return_val_if_no_memory(lines != NULL, NULL);
     for (uint32_t i = 0; i < height; i++) {
         lines[i] = (uint16_t *)alloc_array(width, sizeof **lines);
-        c16_assert(lines[i] != NULL);
+        if (lines[i] == NULL) {
+            drop_rows((uint8_t **)lines, i);
+            c16_fail_memory(__FILE__, __LINE__, __func__, "lines[i] != NULL");
+            return NULL;
+        }
         line_to_pixels(self, i, lines[i], width, __func__);
     }
     c16_ERR = C16_ERR_NONE;
@@ -514,10 +574,10 @@ uint16_t **c16_image_get_lines_as_pixels(C16Image *self)
 
 void c16_image_set_lines_as_rgb(C16Image *self, uint8_t **lines)
 {
-    rows_to_runs<uint8_t, 3>(self, lines, __func__);
+    rows_to_runs<uint8_t>(self, lines, __func__);
 }
 
 void c16_image_set_lines_as_pixels(C16Image *self, uint16_t **lines)
 {
-    rows_to_runs<uint16_t, 1>(self, lines, __func__);
+    rows_to_runs<uint16_t>(self, lines, __func__);
 }

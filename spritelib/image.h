@@ -16,11 +16,20 @@
 extern "C" {
 #endif
 
+struct C16ImageStore;
+
+/* An image the library made (read from a file, cut from rows) keeps its
+ * lines as words, about as many as the file holds, in store; run_nums and
+ * runs are NULL until a caller asks for them through the accessors below,
+ * which make the records once (and then drop the words).  Read the lines
+ * through the accessors, not the fields, or through the row conversions,
+ * which need no records at all. */
 typedef struct C16Image {
     uint16_t width;
     uint16_t height;
     uint16_t *run_nums; /* height counts, or NULL */
     C16Run ***runs;     /* height arrays of run_nums[i] runs, or NULL */
+    struct C16ImageStore *store; /* private to the library */
 } C16Image;
 
 /* Width 0, height 0, no lines. */
@@ -35,7 +44,8 @@ C16Image *c16_image_new_with_rgb(uint16_t width, uint16_t height, uint8_t **rgb)
 C16Image *c16_image_new_with_pixels(uint16_t width, uint16_t height, uint16_t **pixels);
 /* Releases the lines, their runs and the record; NULL does nothing. */
 void c16_image_free(C16Image *self);
-/* Releases the record alone; NULL does nothing. */
+/* Releases the record alone (and the words it keeps, which no caller can
+ * hold), not the records of its lines; NULL does nothing. */
 void c16_image_free_wo_data(C16Image *self);
 
 uint16_t c16_image_get_width(C16Image *self);
@@ -63,6 +73,11 @@ uint16_t **c16_image_get_lines_as_pixels(C16Image *self);
  * 4 * width bytes: no allocation.  1 on success, 0 with c16_ERR set. */
 int c16_image_fill_lines_as_rgb(C16Image *self, uint8_t *const *rows);
 int c16_image_fill_lines_as_rgba(C16Image *self, uint8_t *const *rows);
+
+/* Line index of self into one row the caller holds (3 or 4 * width bytes),
+ * as the whole-image forms write it.  1 on success, 0 with c16_ERR set. */
+int c16_image_fill_line_nth_as_rgb(C16Image *self, uint16_t index, uint8_t *row);
+int c16_image_fill_line_nth_as_rgba(C16Image *self, uint16_t index, uint8_t *row);
 
 /* Rebuild the runs from height rows of the current width; the rows are only
  * read.  The previous lines are not released. */

@@ -61,6 +61,7 @@ static inline void image_release(C16Image *image)
     }
     free(image->runs);
     free(image->run_nums);
+    free(image->store);
     free(image);
 }
 

@@ -8,14 +8,16 @@
 #endif
 
 #include "check.h"
+#include "kept_texts.h"
 #include "general.h"
 #include "release.h"
+#include "word565.h"
 #include "words.h"
 
 /* The 5-6-5 word of one RGB pixel, truncating each channel. */
 static inline uint16_t rgb_word(const uint8_t *rgb)
 {
-    return (uint16_t)(((rgb[0] & 0xF8) << 8) | ((rgb[1] & 0xFC) << 3) | (rgb[2] >> 3));
+    return c16_word_from_rgb(rgb[0], rgb[1], rgb[2]);
 }
 
 /* Most lines of a background are one long colour run, and the borders
@@ -64,7 +66,7 @@ size_t words_clear_length(const uint16_t *p, size_t n)
 C16Run *c16_run_new(void)
 {
     C16Run *self = (C16Run *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->type = C16_RUN_TRANSPARENT;
     self->length = 0;
     self->pixels = NULL;
@@ -75,7 +77,7 @@ C16Run *c16_run_new(void)
 C16Run *c16_run_new_with_data(uint16_t type, uint16_t length, uint16_t *pixels)
 {
     C16Run *self = (C16Run *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->type = type;
     self->length = length;
     self->pixels = pixels;
@@ -91,13 +93,15 @@ C16Run *c16_run_new_from_pixels(const uint16_t *pixels, uint16_t n)
     c16_return_val_if_fail(n > 0, C16_ERR_EMPTY, NULL);
 
     C16Run *self = (C16Run *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
 
     size_t len = 1;
     if (pixels[0] != 0) {
         len = words_colour_length(pixels, n);
         uint16_t *myPixels = (uint16_t *)malloc(len * sizeof *myPixels);
-        c16_assert(myPixels != NULL);
+        if (myPixels == NULL)
+            free(self);
+        c16_return_val_if_no_memory(myPixels != NULL, NULL);
         memcpy(myPixels, pixels, len * sizeof *myPixels);
         self->type = C16_RUN_COLOUR;
         self->pixels = myPixels;
@@ -117,7 +121,7 @@ C16Run *c16_run_new_from_rgb(const uint8_t *rgb, uint16_t maxlen)
     c16_return_val_if_fail(maxlen > 0, C16_ERR_EMPTY, NULL);
 
     C16Run *self = (C16Run *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
 
     uint16_t first = rgb_word(rgb);
     size_t n = 1;
@@ -139,11 +143,15 @@ C16Run *c16_run_new_from_rgb(const uint8_t *rgb, uint16_t maxlen)
         uint16_t *pixels;
         if (n < room || n == maxlen) {
             pixels = (uint16_t *)malloc(n * sizeof *pixels);
-            c16_assert(pixels != NULL);
+            if (pixels == NULL)
+                free(self);
+            c16_return_val_if_no_memory(pixels != NULL, NULL);
             memcpy(pixels, local, n * sizeof *pixels);
         } else {
             pixels = (uint16_t *)malloc(maxlen * sizeof *pixels);
-            c16_assert(pixels != NULL);
+            if (pixels == NULL)
+                free(self);
+            c16_return_val_if_no_memory(pixels != NULL, NULL);
             memcpy(pixels, local, n * sizeof *pixels);
             while (n < maxlen && (word = rgb_word(rgb + 3 * n)) != 0)
                 pixels[n++] = word;
@@ -233,14 +241,13 @@ void c16_run_set_pixels(C16Run *self, uint16_t *pixels)
 }
 
 /* A transparent run, or a colour run whose array was never attached, holds
- * no words to index: refused like a NULL run rather than dereferenced.  The
- * condition texts are kept from when these called the getters. */
+ * no words to index: refused like a NULL run rather than dereferenced. */
 uint16_t c16_run_get_pixel_nth(C16Run *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
-    c16_return_val_if_fail_text(index < self->length, "index < c16_run_get_length(self)",
+    c16_return_val_if_fail_text(index < self->length, KEPT_RUN_INDEX,
                                 C16_ERR_RANGE, 0);
-    c16_return_val_if_fail_text(self->pixels != NULL, "c16_run_get_pixels(self) != NULL",
+    c16_return_val_if_fail_text(self->pixels != NULL, KEPT_RUN_PIXELS,
                                 C16_ERR_NULL_ARG, 0);
     c16_ERR = C16_ERR_NONE;
     return self->pixels[index];
@@ -249,9 +256,9 @@ uint16_t c16_run_get_pixel_nth(C16Run *self, uint16_t index)
 void c16_run_set_pixel_nth(C16Run *self, uint16_t index, uint16_t value)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail_text(index < self->length, "index < c16_run_get_length(self)",
+    c16_return_if_fail_text(index < self->length, KEPT_RUN_INDEX,
                             C16_ERR_RANGE);
-    c16_return_if_fail_text(self->pixels != NULL, "c16_run_get_pixels(self) != NULL",
+    c16_return_if_fail_text(self->pixels != NULL, KEPT_RUN_PIXELS,
                             C16_ERR_NULL_ARG);
     self->pixels[index] = value;
     c16_ERR = C16_ERR_NONE;

@@ -3,13 +3,14 @@
 #include <stdlib.h>
 
 #include "check.h"
+#include "kept_texts.h"
 #include "general.h"
 #include "release.h"
 
 C16Sprite *c16_sprite_new(void)
 {
     C16Sprite *self = (C16Sprite *)calloc(1, sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->type = C16_FILE_C16;
     self->headers = NULL;
     self->images = NULL;
@@ -22,7 +23,7 @@ C16Sprite *c16_sprite_new_with_data(uint32_t flags, uint16_t count, C16FileType 
                                     C16Header **headers, C16Image **images)
 {
     C16Sprite *self = (C16Sprite *)malloc(sizeof *self);
-    c16_assert(self != NULL);
+    c16_return_val_if_no_memory(self != NULL, NULL);
     self->flags = flags;
     self->count = count;
     self->type = type;
@@ -137,14 +138,13 @@ void c16_sprite_set_headers(C16Sprite *self, C16Header **headers)
 }
 
 /* A sprite made from images alone has no headers until they are computed:
- * its indexed accessors refuse it instead of indexing NULL.  The condition
- * texts of the indexed accessors are kept from when they called the getters. */
+ * its indexed accessors refuse it instead of indexing NULL. */
 C16Header *c16_sprite_get_header_nth(C16Sprite *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
-    c16_return_val_if_fail_text(index < self->count, "index < c16_sprite_get_count(self)",
+    c16_return_val_if_fail_text(index < self->count, KEPT_SPRITE_INDEX,
                                 C16_ERR_RANGE, NULL);
-    c16_return_val_if_fail_text(self->headers != NULL, "c16_sprite_get_headers(self) != NULL",
+    c16_return_val_if_fail_text(self->headers != NULL, KEPT_SPRITE_HEADERS,
                                 C16_ERR_NULL_ARG, NULL);
     c16_ERR = C16_ERR_NONE;
     return self->headers[index];
@@ -153,9 +153,9 @@ C16Header *c16_sprite_get_header_nth(C16Sprite *self, uint16_t index)
 void c16_sprite_set_header_nth(C16Sprite *self, uint16_t index, C16Header *header)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail_text(index < self->count, "index < c16_sprite_get_count(self)",
+    c16_return_if_fail_text(index < self->count, KEPT_SPRITE_INDEX,
                             C16_ERR_RANGE);
-    c16_return_if_fail_text(self->headers != NULL, "c16_sprite_get_headers(self) != NULL",
+    c16_return_if_fail_text(self->headers != NULL, KEPT_SPRITE_HEADERS,
                             C16_ERR_NULL_ARG);
     self->headers[index] = header;
     c16_ERR = C16_ERR_NONE;
@@ -178,9 +178,9 @@ void c16_sprite_set_images(C16Sprite *self, C16Image **images)
 C16Image *c16_sprite_get_image_nth(C16Sprite *self, uint16_t index)
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, NULL);
-    c16_return_val_if_fail_text(index < self->count, "index < c16_sprite_get_count(self)",
+    c16_return_val_if_fail_text(index < self->count, KEPT_SPRITE_INDEX,
                                 C16_ERR_RANGE, NULL);
-    c16_return_val_if_fail_text(self->images != NULL, "c16_sprite_get_images(self) != NULL",
+    c16_return_val_if_fail_text(self->images != NULL, KEPT_SPRITE_IMAGES,
                                 C16_ERR_NULL_ARG, NULL);
     c16_ERR = C16_ERR_NONE;
     return self->images[index];
@@ -189,9 +189,9 @@ C16Image *c16_sprite_get_image_nth(C16Sprite *self, uint16_t index)
 void c16_sprite_set_image_nth(C16Sprite *self, uint16_t index, C16Image *image)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
-    c16_return_if_fail_text(index < self->count, "index < c16_sprite_get_count(self)",
+    c16_return_if_fail_text(index < self->count, KEPT_SPRITE_INDEX,
                             C16_ERR_RANGE);
-    c16_return_if_fail_text(self->images != NULL, "c16_sprite_get_images(self) != NULL",
+    c16_return_if_fail_text(self->images != NULL, KEPT_SPRITE_IMAGES,
                             C16_ERR_NULL_ARG);
     self->images[index] = image;
     c16_ERR = C16_ERR_NONE;

@@ -70,6 +70,11 @@ enum { C16_MAX_U16_FIELD = 0xFFFF };
  * what black becomes where it must stay visible. */
 enum { C16_DARKEST_WORD = 0x0020 };
 
+/* Whether a file's flags word belongs to the kind: C16 files 2 or 3, S16
+ * and BLK files 0 or 1 (bit 0 is the pixel layout, bit 1 runs or rows).
+ * The reader's own rule; 0 for every other kind. */
+int c16_sprite_flags_fit(uint32_t flags, C16FileType type);
+
 typedef struct C16Sprite {
     uint32_t flags;
     uint16_t count;
@@ -87,7 +92,9 @@ C16Sprite *c16_sprite_new_with_data(uint32_t flags, uint16_t count, C16FileType 
                                     uint16_t blk_width, uint16_t blk_height,
                                     C16Header **headers, C16Image **images);
 /* Reads a file of the given kind; NULL on failure (c16_ERR: C16_ERR_IO when it
- * cannot be opened, C16_ERR_GENERAL otherwise).  Caller frees the sprite. */
+ * cannot be opened, C16_ERR_MEMORY when memory ran out, C16_ERR_GENERAL
+ * otherwise; c16_read_cause says why).  What the sprite holds is about the
+ * file's size, whatever its runs.  Caller frees the sprite. */
 C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type);
 /* The same from size bytes the caller holds, of which nothing past the last
  * is read; the same lines and codes, except that there is no file to open

@@ -9,6 +9,7 @@
 
 #include "check.h"
 #include "general.h"
+#include "image_store.h"
 
 /* Transparency is decided by the word being 0, so a non-zero word must stay
  * non-zero.  The only non-zero 5-5-5 words with no colour bits are those with
@@ -25,6 +26,24 @@ static uint16_t word_555_to_565(uint16_t w)
     return out;
 }
 
+/* Every word of a plain store (0 stays 0), every colour word of a coded one. */
+static void store_555_to_565(ImageStore *store)
+{
+    uint16_t *words = store_words(store);
+    if (store->plain) {
+        for (uint64_t k = 0; k < store->used; k++)
+            words[k] = word_555_to_565(words[k]);
+        return;
+    }
+    for (uint64_t k = 0; k < store->used;) {
+        const uint16_t tag = words[k++];
+        if ((tag & 1) != C16_RUN_COLOUR)
+            continue;
+        for (uint64_t end = k + (tag >> 1); k < end; k++)
+            words[k] = word_555_to_565(words[k]);
+    }
+}
+
 void c16_sprite_convert_555_to_565(C16Sprite *self)
 {
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
@@ -39,6 +58,8 @@ void c16_sprite_convert_555_to_565(C16Sprite *self)
     for (uint16_t i = 0; i < self->count; i++) {
         const C16Image *image = self->images[i];
         c16_return_if_fail(image != NULL, C16_ERR_NULL_ARG);
+        if (image->store != NULL)
+            continue;
         c16_return_if_fail(image->height == 0 || (image->run_nums != NULL && image->runs != NULL),
                            C16_ERR_NULL_ARG);
         for (uint16_t j = 0; j < image->height; j++) {
@@ -56,6 +77,10 @@ void c16_sprite_convert_555_to_565(C16Sprite *self)
 
     for (uint16_t i = 0; i < self->count; i++) {
         const C16Image *image = self->images[i];
+        if (image->store != NULL) {
+            store_555_to_565(image->store);
+            continue;
+        }
         for (uint16_t j = 0; j < image->height; j++) {
             for (uint16_t k = 0; k < image->run_nums[j]; k++) {
                 C16Run *run = image->runs[j][k];

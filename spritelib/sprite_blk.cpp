@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "check.h"
+#include "kept_texts.h"
 #include "general.h"
 #include "image_fill.h"
 
@@ -23,8 +24,7 @@ static bool tile_exists(C16Sprite *self, uint32_t idx)
 {
     if (idx < self->count && self->images != NULL)
         return true;
-    (void)c16_sprite_get_image_nth(self, idx > C16_MAX_U16_FIELD ? (uint16_t)C16_MAX_U16_FIELD
-                                                                 : (uint16_t)idx);
+    c16_fail_as(idx >= self->count ? KEPT_NO_SPRITE_IMAGE : KEPT_NO_SPRITE_IMAGES);
     return false;
 }
 
@@ -48,9 +48,7 @@ static int check_tiles(C16Sprite *self, const char *func)
     for (uint32_t idx = 0; idx < tiles; idx++) {
         const C16Image *tile = tile_exists(self, idx) ? self->images[idx] : NULL;
         if (tile == NULL) {
-            /* Handed to the conversion as a copy would hand it: its "self !=
-             * NULL" line and code end the call (made for them). */
-            free(c16_image_get_lines_as_rgb(NULL));
+            c16_fail_as(KEPT_NO_TILE);
             return 0;
         }
         uint16_t w = tile->width;
@@ -82,11 +80,15 @@ uint8_t **c16_sprite_get_blk_image(C16Sprite *self)
     uint32_t rows = (uint32_t)self->blk_height * C16_BLK_TILE;
     size_t row_bytes = (size_t)self->blk_width * C16_BLK_TILE_ROW;
     uint8_t **blk_image = (uint8_t **)malloc((rows > 0 ? rows : 1) * sizeof *blk_image);
-    c16_assert(blk_image != NULL);
+    c16_return_val_if_no_memory(blk_image != NULL, NULL);
     for (uint32_t i = 0; i < rows; i++) {
         /* Not cleared: the tiles cover every byte. */
         blk_image[i] = (uint8_t *)malloc(row_bytes > 0 ? row_bytes : 1);
-        c16_assert(blk_image[i] != NULL);
+        if (blk_image[i] == NULL) {
+            free_rows(blk_image, i);
+            c16_fail_memory(__FILE__, __LINE__, __func__, "blk_image[i] != NULL");
+            return NULL;
+        }
     }
     for (uint32_t y = 0; y < self->blk_height; y++) {
         if (!fill_band(self, (uint16_t)y, blk_image + y * C16_BLK_TILE)) {
@@ -107,8 +109,7 @@ int c16_sprite_fill_blk_band(C16Sprite *self, uint16_t band, uint8_t *const *row
 {
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
     c16_return_val_if_fail(rows != NULL, C16_ERR_NULL_ARG, 0);
-    /* Kept text, from when the height came from its getter. */
-    c16_return_val_if_fail_text(band < self->blk_height, "band < c16_sprite_get_blk_height(self)",
+    c16_return_val_if_fail_text(band < self->blk_height, KEPT_BAND_INDEX,
                                 C16_ERR_RANGE, 0);
     /* The tile checks are repeated for this band only: cheap next to the
      * conversion, and a sprite changed since its check cannot be read out of
@@ -118,11 +119,9 @@ int c16_sprite_fill_blk_band(C16Sprite *self, uint16_t band, uint8_t *const *row
         if (!tile_exists(self, idx))
             return 0;
         const C16Image *tile = self->images[idx];
-        /* Kept text, from when the sizes came from their getters. */
         c16_return_val_if_fail_text(tile != NULL && tile->width == C16_BLK_TILE &&
                                         tile->height == C16_BLK_TILE,
-                                    "tile != NULL && c16_image_get_width(tile) == C16_BLK_TILE && "
-                                    "c16_image_get_height(tile) == C16_BLK_TILE",
+                                    KEPT_TILE_SIZE,
                                     C16_ERR_BAD_FILE, 0);
     }
     if (!fill_band(self, band, rows))

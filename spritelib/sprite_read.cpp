@@ -19,6 +19,7 @@
 #include "check.h"
 #include "open_file.h"
 #include "layout.h"
+#include "image_store.h"
 #include "release.h"
 #include "words.h"
 
@@ -123,6 +124,17 @@ static bool input_holds(const C16Input *in, uint64_t bytes)
     return in->left >= bytes;
 }
 
+int c16_sprite_flags_fit(uint32_t flags, C16FileType type)
+{
+    /* Either kind of pixel word; the other bits say runs or rows. */
+    const uint32_t layout = flags & ~(uint32_t)C16_FLAG_565;
+    if (type == C16_FILE_C16)
+        return layout == C16_FLAG_RUNS;
+    if (type == C16_FILE_S16 || type == C16_FILE_BLK)
+        return layout == 0;
+    return 0;
+}
+
 /* The reading steps keep the c16_ prefix of the library's operations: their
  * check lines have always named them so, and those names are matched (see
  * check.h). */
@@ -138,14 +150,9 @@ static void c16_sprite_read_preamble_from_file(C16Sprite *self, C16Input *fp, C1
     c16_return_if_fail(n == 1, C16_ERR_IO);
     uint32_t flags = le32_get(field);
 
-    /* Either kind of pixel word; the other bits say runs or rows. */
-    const uint32_t layout = flags & ~(uint32_t)C16_FLAG_565;
-    bool runs = layout == C16_FLAG_RUNS;
-    bool rows = layout == 0;
-    bool fits = (type == C16_FILE_C16 && runs) ||
-                ((type == C16_FILE_S16 || type == C16_FILE_BLK) && rows);
-    if (!fits) {
+    if (!c16_sprite_flags_fit(flags, type)) {
         /* Reported by the caller's bad-file line alone. */
+        c16_set_read_cause(C16_CAUSE_FLAGS);
         c16_ERR = C16_ERR_BAD_FILE;
         return;
     }
@@ -187,7 +194,7 @@ static void c16_sprite_read_headers_from_file(C16Sprite *self, C16Input *fp, C16
 
     count = self->count;
     headers = (C16Header **)calloc(count > 0 ? count : 1, sizeof *headers);
-    c16_assert(headers != NULL);
+    c16_return_if_no_memory(headers != NULL);
 
     for (i = 0; i < count; i++) {
         n = input_read(fp, field, C16_FIELD_OFFSET, 1);
@@ -209,7 +216,7 @@ static void c16_sprite_read_headers_from_file(C16Sprite *self, C16Input *fp, C16
             n = 0;
             if (input_holds(fp, (uint64_t)lines * C16_FIELD_OFFSET)) {
                 offsets = (uint32_t *)calloc(height, sizeof *offsets);
-                c16_assert(offsets != NULL);
+                c16_goto_if_no_memory(offsets != NULL, fail);
                 n = input_read(fp, offsets + 1, C16_FIELD_OFFSET, lines);
                 le32_to_host(offsets + 1, n);
             }
@@ -219,11 +226,13 @@ static void c16_sprite_read_headers_from_file(C16Sprite *self, C16Input *fp, C16
              * height entries is made once the image's data has been read:
              * 8 header bytes must not buy up to 256 KiB of memory. */
             offsets = (uint32_t *)calloc(1, sizeof *offsets);
-            c16_assert(offsets != NULL);
+            c16_goto_if_no_memory(offsets != NULL, fail);
         }
         offsets[0] = data_offset;
 
         headers[i] = c16_header_new_with_data(width, height, offsets);
+        if (headers[i] == NULL)
+            goto fail;
         offsets = NULL;
     }
 
@@ -238,15 +247,16 @@ fail:
 
 /* S16 and BLK: gives the header its full array of height offsets, entry 0
  * kept, the rest 0. */
-static void widen_row_offsets(C16Header *header)
+static bool widen_row_offsets(C16Header *header)
 {
     uint32_t *old = header->offsets;
     const uint16_t height = header->height;
     uint32_t *offsets = (uint32_t *)calloc(height > 0 ? height : 1, sizeof *offsets);
-    c16_assert(offsets != NULL);
+    c16_return_val_if_no_memory(offsets != NULL, false);
     offsets[0] = old != NULL ? old[0] : 0;
     header->offsets = offsets;
     free(old);
+    return true;
 }
 
 /* Gives every image its sizes, from the headers, which were read in full. */
@@ -256,184 +266,179 @@ static void c16_sprite_prepare_reading_images(C16Sprite *self)
 
     const uint16_t count = self->count;
     C16Image **images = (C16Image **)calloc(count > 0 ? count : 1, sizeof *images);
-    c16_assert(images != NULL);
+    c16_return_if_no_memory(images != NULL);
+    /* Stored at once: a release of the sprite takes what was made. */
+    self->images = images;
     for (uint16_t i = 0; i < count; i++) {
         const C16Header *header = self->headers[i];
         images[i] = c16_image_new_with_runs(header->width, header->height, NULL, NULL);
+        if (images[i] == NULL)
+            return;
     }
-    self->images = images;
     c16_ERR = C16_ERR_NONE;
 }
 
-/* Lines up to this width keep their scratch table on the stack: sprite
- * frames and BLK tiles are far narrower, and two heap calls a line add up. */
-enum { SCRATCH_ON_STACK = 256 };
+/* Room for a store that must grow: a file of unknown size is taken a
+ * slice at a time, so what it claims is not allocated before it is read. */
+enum { STORE_SLICE = 1 << 19 };
 
-/* Reads one line of width pixels into *line and *run_count; false, with
- * c16_ERR set and nothing left allocated, when that fails. */
-static bool c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width, C16FileType type,
-                                                 C16Run ***line, uint16_t *run_count)
+/* Makes room for more words after used; false after the memory line. */
+static bool store_room(ImageStore **store, uint64_t more)
 {
-    C16Run *on_stack[SCRATCH_ON_STACK];
-    C16Run **ar_tmp = NULL;
-    C16Run **runs = NULL;
-    uint16_t *buf_p = NULL;
-    uint16_t total = 0;
-    uint16_t count = 0;
+    uint64_t need = (*store)->used + more;
+    if (need <= (*store)->room)
+        return true;
+    uint64_t room = (*store)->room + (*store)->room / 2;
+    if (room < need)
+        room = need;
+    ImageStore *bigger = store_grow(*store, room);
+    c16_return_val_if_no_memory_func(bigger != NULL, false, "c16_sprite_read_images_from_file");
+    *store = bigger;
+    return true;
+}
+
+/* Reads one coded line of width pixels onto the store's words, checking
+ * its runs; false, with c16_ERR set, when that fails. */
+static bool c16_sprite_read_image_line_from_file(C16Input *fp, uint16_t width,
+                                                 ImageStore **store)
+{
+    uint32_t total = 0;
     uint8_t field[2];
     int n;
 
     c16_return_val_if_fail(fp != NULL, C16_ERR_NULL_ARG, false);
     c16_return_val_if_fail(width > 0, C16_ERR_EMPTY, false);
 
-    if (width <= SCRATCH_ON_STACK) {
-        ar_tmp = on_stack;
-    } else {
-        ar_tmp = (C16Run **)malloc(width * sizeof *ar_tmp);
-        c16_assert(ar_tmp != NULL);
-    }
-
-    if (type == C16_FILE_C16) {
-        while (total < width) {
-            n = input_read(fp, field, C16_FIELD_WORD, 1);
-            c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
-            uint16_t tag = le16_get(field);
-            c16_goto_if_fail(tag > 0, C16_ERR_BAD_FILE, fail);
-
-            uint16_t len = tag >> 1;
-            c16_goto_if_fail(len > 0, C16_ERR_EMPTY, fail);
-            /* A run past the line's end would break every later use of the
-             * line (and could wrap the 16-bit total); such a file is not a
-             * valid sprite file.  This also keeps the count within ar_tmp. */
-            c16_goto_if_fail(len <= width - total, C16_ERR_BAD_FILE, fail);
-
-            uint16_t colour = tag & 1;
-            if (colour == C16_RUN_COLOUR) {
-                n = 0;
-                if (input_holds(fp, (uint64_t)len * C16_FIELD_WORD)) {
-                    buf_p = (uint16_t *)malloc(len * sizeof *buf_p);
-                    c16_assert(buf_p != NULL);
-                    n = input_read(fp, buf_p, C16_FIELD_WORD, len);
-                    le16_to_host(buf_p, n);
-                }
-                c16_goto_if_fail(n == len, C16_ERR_IO, fail);
-            }
-
-            ar_tmp[count++] = c16_run_new_with_data(colour, len, buf_p);
-            buf_p = NULL;
-            total = (uint16_t)(total + len);
-        }
-
+    while (total < width) {
         n = input_read(fp, field, C16_FIELD_WORD, 1);
-        c16_goto_if_fail(n > 0, C16_ERR_IO, fail);
-        uint16_t control = le16_get(field);
-        c16_goto_if_fail(control == 0, C16_ERR_BAD_CONTROL, fail);
-    } else {
-        n = 0;
-        if (input_holds(fp, (uint64_t)width * C16_FIELD_WORD)) {
-            buf_p = (uint16_t *)malloc(width * sizeof *buf_p);
-            c16_assert(buf_p != NULL);
-            n = input_read(fp, buf_p, C16_FIELD_WORD, width);
-            le16_to_host(buf_p, n);
-        }
-        c16_goto_if_fail(n == width, C16_ERR_IO, fail);
+        c16_return_val_if_fail(n == 1, C16_ERR_IO, false);
+        uint16_t tag = le16_get(field);
+        c16_return_val_if_fail(tag > 0, C16_ERR_BAD_FILE, false);
 
-        /* A row without a 0 word is one colour run holding the row itself:
-         * the run adopts the row instead of copying it. */
-        if (words_colour_length(buf_p, width) == width) {
-            ar_tmp[count++] = c16_run_new_with_data(C16_RUN_COLOUR, width, buf_p);
-            buf_p = NULL;
-            total = width;
+        uint16_t len = tag >> 1;
+        c16_return_val_if_fail(len > 0, C16_ERR_EMPTY, false);
+        /* A run past the line's end would break every later use of the
+         * line; such a file is not a valid sprite file. */
+        c16_return_val_if_fail(len <= width - total, C16_ERR_BAD_FILE, false);
+
+        const bool colour = (tag & 1) == C16_RUN_COLOUR;
+        const uint64_t words = colour ? 1u + len : 1u;
+        n = 0;
+        if (colour && !input_holds(fp, (uint64_t)len * C16_FIELD_WORD)) {
+            c16_return_val_if_fail(n == len, C16_ERR_IO, false);
         }
-        while (total < width) {
-            C16Run *run = c16_run_new_from_pixels(buf_p + total, (uint16_t)(width - total));
-            if (run == NULL)
-                goto fail;
-            uint16_t len = run->length;
-            /* At least one word was offered, so the run covers at least one. */
-            c16_assert(len > 0 && len <= width - total);
-            ar_tmp[count++] = run;
-            total = (uint16_t)(total + len);
+        if (!store_room(store, words))
+            return false;
+        uint16_t *at = store_words(*store) + (*store)->used;
+        at[0] = tag;
+        if (colour) {
+            n = input_read(fp, at + 1, C16_FIELD_WORD, len);
+            le16_to_host(at + 1, n);
+            c16_return_val_if_fail(n == len, C16_ERR_IO, false);
         }
-        free(buf_p);
-        buf_p = NULL;
+        (*store)->used += words;
+        total += len;
     }
 
-    runs = (C16Run **)malloc(count * sizeof *runs);
-    c16_assert(runs != NULL);
-    memcpy(runs, ar_tmp, count * sizeof *runs);
-    if (ar_tmp != on_stack)
-        free(ar_tmp);
-    *line = runs;
-    *run_count = count;
+    n = input_read(fp, field, C16_FIELD_WORD, 1);
+    c16_return_val_if_fail(n > 0, C16_ERR_IO, false);
+    uint16_t control = le16_get(field);
+    c16_return_val_if_fail(control == 0, C16_ERR_BAD_CONTROL, false);
     c16_ERR = C16_ERR_NONE;
     return true;
+}
 
-fail:
-    free(buf_p);
-    runs_release(ar_tmp, count);
-    if (ar_tmp != on_stack)
-        free(ar_tmp);
-    return false;
+/* Reads the height rows of width words of an S16 or BLK image onto the
+ * store; false, with c16_ERR set, when that fails. */
+static bool c16_sprite_read_image_rows_from_file(C16Input *fp, uint16_t width, uint16_t height,
+                                                 ImageStore **store)
+{
+    for (uint32_t j = 0; j < height; j++) {
+        int n = 0;
+        if (input_holds(fp, (uint64_t)width * C16_FIELD_WORD)) {
+            if (!store_room(store, width))
+                return false;
+            uint16_t *row = store_words(*store) + (*store)->used;
+            n = input_read(fp, row, C16_FIELD_WORD, width);
+            le16_to_host(row, n);
+        }
+        /* The line step's check, which reads S16 and BLK rows too. */
+        c16_return_val_if_fail_func(n == width, C16_ERR_IO, false,
+                                    "c16_sprite_read_image_line_from_file");
+        (*store)->used += width;
+    }
+    return true;
+}
+
+/* The words the store of image i starts with room for: what its header's
+ * offsets say the image takes where they are plausible, never more than
+ * the rest of the file holds, and a slice when its size is unknown. */
+static uint64_t first_room(const C16Sprite *self, const C16Input *fp, uint16_t i, bool plain)
+{
+    const C16Image *image = self->images[i];
+    const uint64_t pixels = (uint64_t)image->width * image->height;
+    uint64_t room = pixels;
+    if (!plain && i + 1 < self->count) {
+        const uint32_t here = self->headers[i]->offsets[0];
+        const uint32_t next = self->headers[i + 1]->offsets[0];
+        if (next > here)
+            room = (next - here) / C16_FIELD_WORD;
+    } else if (!plain) {
+        room = fp->left / C16_FIELD_WORD;
+    }
+    if (fp->left != UINT64_MAX && room > fp->left / C16_FIELD_WORD)
+        room = fp->left / C16_FIELD_WORD;
+    if (fp->left == UINT64_MAX && room > STORE_SLICE)
+        room = STORE_SLICE;
+    return room;
 }
 
 static void c16_sprite_read_images_from_file(C16Sprite *self, C16Input *fp, C16FileType type)
 {
-    uint16_t *runs = NULL;
-    C16Run ***lines = NULL;
-    uint16_t height = 0;
-    uint16_t j = 0;
+    ImageStore *store = NULL;
     uint8_t field[2];
     int n;
 
     c16_return_if_fail(self != NULL, C16_ERR_NULL_ARG);
     c16_return_if_fail(fp != NULL, C16_ERR_NULL_ARG);
 
+    const bool plain = type != C16_FILE_C16;
     const uint16_t count = self->count;
     for (uint16_t i = 0; i < count; i++) {
         C16Image *image = self->images[i];
         c16_return_if_fail(image != NULL, C16_ERR_NULL_ARG);
         const uint16_t width = image->width;
-        height = image->height;
+        const uint16_t height = image->height;
 
-        runs = (uint16_t *)calloc(height > 0 ? height : 1, sizeof *runs);
-        c16_assert(runs != NULL);
-        lines = (C16Run ***)calloc(height > 0 ? height : 1, sizeof *lines);
-        c16_assert(lines != NULL);
+        store = store_new(height, plain, first_room(self, fp, i, plain));
+        c16_return_if_no_memory(store != NULL);
 
-        for (j = 0; j < height; j++) {
-            if (!c16_sprite_read_image_line_from_file(fp, width, type, &lines[j], &runs[j]))
+        if (plain) {
+            if (!c16_sprite_read_image_rows_from_file(fp, width, height, &store))
                 goto fail;
-            c16_goto_if_fail(lines[j] != NULL, C16_ERR_NULL_ARG, fail);
-        }
-
-        if (type == C16_FILE_C16) {
+        } else {
+            for (uint32_t j = 0; j < height; j++) {
+                if (!c16_sprite_read_image_line_from_file(fp, width, &store))
+                    goto fail;
+                store_starts(store)[j + 1] = store->used;
+            }
             n = input_read(fp, field, C16_FIELD_WORD, 1);
             c16_goto_if_fail(n == 1, C16_ERR_IO, fail);
             uint16_t control = le16_get(field);
             c16_goto_if_fail(control == 0, C16_ERR_BAD_CONTROL, fail);
         }
 
-        image->run_nums = runs;
-        image->runs = lines;
-        runs = NULL;
-        lines = NULL;
+        image->store = store_trim(store);
+        store = NULL;
 
-        if (type != C16_FILE_C16)
-            widen_row_offsets(self->headers[i]);
+        if (plain && !widen_row_offsets(self->headers[i]))
+            return;
     }
     c16_ERR = C16_ERR_NONE;
     return;
 
 fail:
-    /* Lines 0 to j - 1 are complete; line j, if it failed, released its own
-     * runs. */
-    for (uint16_t k = 0; k < j && k < height; k++) {
-        runs_release(lines[k], runs[k]);
-        free(lines[k]);
-    }
-    free(lines);
-    free(runs);
+    free(store);
 }
 
 /* The reading steps on an open input, and the one line that sums up a
@@ -442,6 +447,13 @@ static C16Sprite *read_sprite(C16Sprite *sprite, C16Input *in, C16FileType type)
 {
     int32_t code;
 
+    if (sprite == NULL || in == NULL) {
+        /* c16_sprite_new or the input ran out of memory and said so. */
+        sprite_release(sprite);
+        c16_set_read_cause(C16_CAUSE_MEMORY);
+        c16_ERR = C16_ERR_MEMORY;
+        return NULL;
+    }
     c16_sprite_read_preamble_from_file(sprite, in, type);
     if (c16_ERR != C16_ERR_NONE)
         goto fail;
@@ -459,7 +471,15 @@ static C16Sprite *read_sprite(C16Sprite *sprite, C16Input *in, C16FileType type)
 
 fail:
     code = c16_ERR;
+    if (c16_read_cause() == C16_CAUSE_NONE)
+        c16_set_read_cause(code == C16_ERR_IO       ? C16_CAUSE_TRUNCATED
+                           : code == C16_ERR_MEMORY ? C16_CAUSE_MEMORY
+                                                    : C16_CAUSE_DAMAGED);
     switch (code) {
+    case C16_ERR_MEMORY:
+        /* Said by the allocation's line; the caller gets the code itself. */
+        sprite_release(sprite);
+        return NULL;
     case C16_ERR_GENERAL:
     case C16_ERR_NULL_ARG:
     case C16_ERR_EMPTY:
@@ -477,7 +497,7 @@ fail:
     default:
         c16_assert_not_reached();
     }
-    c16_sprite_free(sprite);
+    sprite_release(sprite);
     c16_ERR = C16_ERR_GENERAL;
     return NULL;
 }
@@ -488,36 +508,42 @@ C16Sprite *c16_sprite_new_from_file(const char *fname, C16FileType type)
     FILE *fp = NULL;
     C16Input *in = NULL;
 
+    c16_set_read_cause(C16_CAUSE_ARGUMENT);
     c16_return_val_if_fail((fname != NULL && *fname != '\0'), C16_ERR_GENERAL, NULL);
 
-    sprite = c16_sprite_new();
-    sprite->type = type;
-
+    c16_set_read_cause(C16_CAUSE_OPEN);
     fp = c16_file_open(fname, "rb");
-    c16_goto_if_fail(fp != NULL, C16_ERR_IO, fail_open);
+    c16_return_val_if_fail(fp != NULL, C16_ERR_IO, NULL);
 
+    c16_set_read_cause(C16_CAUSE_NONE);
+    sprite = c16_sprite_new();
+    if (sprite != NULL)
+        sprite->type = type;
     in = (C16Input *)malloc(sizeof *in);
-    c16_assert(in != NULL);
-    input_init(in, fp);
+    if (in == NULL)
+        c16_fail_memory(__FILE__, __LINE__, __func__, "in != NULL");
+    else
+        input_init(in, fp);
     sprite = read_sprite(sprite, in, type);
     free(in);
     fclose(fp);
     return sprite;
-
-fail_open:
-    sprite_release(sprite);
-    return NULL;
 }
 
 C16Sprite *c16_sprite_new_from_memory(const void *data, size_t size, C16FileType type)
 {
+    c16_set_read_cause(C16_CAUSE_ARGUMENT);
     c16_return_val_if_fail(data != NULL || size == 0, C16_ERR_NULL_ARG, NULL);
 
+    c16_set_read_cause(C16_CAUSE_NONE);
     C16Sprite *sprite = c16_sprite_new();
-    sprite->type = type;
+    if (sprite != NULL)
+        sprite->type = type;
     C16Input *in = (C16Input *)malloc(sizeof *in);
-    c16_assert(in != NULL);
-    input_init_memory(in, (const uint8_t *)data, size);
+    if (in == NULL)
+        c16_fail_memory(__FILE__, __LINE__, __func__, "in != NULL");
+    else
+        input_init_memory(in, (const uint8_t *)data, size);
     sprite = read_sprite(sprite, in, type);
     free(in);
     return sprite;

@@ -16,18 +16,39 @@
 #include <unistd.h>
 
 #include "check.h"
+#include "kept_texts.h"
 #include "image_fill.h"
 #include "layout.h"
 #include "output.h"
+#include "image_store.h"
 #include "release.h"
 
 /* Number of tags a run of len pixels is written as: a tag holds at most
  * C16_RUN_MAX pixels, so longer runs are split.  The header offsets and the
  * writer must agree on this. */
-static uint32_t run_tag_count(uint16_t len)
+static uint32_t run_tag_count(uint32_t len)
 {
-    return len <= C16_RUN_MAX ? 1 : ((uint32_t)len + C16_RUN_MAX - 1) / C16_RUN_MAX;
+    return len <= C16_RUN_MAX ? 1 : (len + C16_RUN_MAX - 1) / C16_RUN_MAX;
 }
+
+/* Words line j of an image that keeps a store is written as: its tags and
+ * colour words. */
+static uint64_t store_line_words(const C16Image *image, uint16_t j)
+{
+    ImageStore *store = image->store;
+    if (!store->plain)
+        return store_starts(store)[j + 1] - store_starts(store)[j];
+    uint64_t n = 0;
+    LineWalk walk = line_walk(store, image->width, j);
+    Span s;
+    while (line_next(&walk, &s))
+        n += run_tag_count(s.length) + (s.type == C16_RUN_COLOUR ? s.length : 0);
+    return n;
+}
+
+/* Writes one span as tags of at most C16_RUN_MAX pixels and their words;
+ * false after the line of the write that failed. */
+static bool put_span(FILE *fp, const Span *s);
 
 /* Stores value as offset entry index of header.  A header that cannot hold
  * it (none, too few lines, no array) is refused by c16_header_set_offset_nth,
@@ -47,8 +68,7 @@ static bool put_offset(C16Header *header, uint16_t index, uint32_t value)
  * count them (BLK: from byte 4).  Every such position must fit the 32 bits
  * of its field: when one does not, false after a line naming func, with
  * C16_ERR_RANGE.  The other refusals are those compute_headers has always
- * made, with the lines of the getters it went through (calls made for
- * them).  store: the positions go into the headers.  Otherwise they are
+ * made, with the lines of the getters it went through (kept_texts.h).  store: the positions go into the headers.  Otherwise they are
  * only counted, for a sprite the writer has checked, and a missing run,
  * which the writer reports itself, counts nothing. */
 static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *func)
@@ -65,7 +85,7 @@ static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *fun
                 return false;
             const C16Image *image = images[i];
             if (image == NULL) {
-                (void)c16_image_get_width(NULL);
+                c16_fail_as(KEPT_NO_IMAGE_WIDTH);
                 return false;
             }
             pos += (uint64_t)C16_FIELD_WORD * image->width * image->height;
@@ -75,7 +95,7 @@ static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *fun
 
     for (uint16_t i = 0; i < count; i++) {
         if (images[i] == NULL) {
-            (void)c16_image_get_height(NULL);
+            c16_fail_as(KEPT_NO_IMAGE_HEIGHT);
             return false;
         }
         /* The header's data offset and its height - 1 line offsets. */
@@ -87,21 +107,28 @@ static bool walk_offsets(C16Sprite *self, bool runs, bool store, const char *fun
         if (store && !put_offset(self->headers[i], 0, (uint32_t)pos))
             return false;
         for (uint16_t j = 0; j < image->height; j++) {
+            if (image->store != NULL) {
+                pos += C16_FIELD_WORD * store_line_words(image, j);
+                goto line_end;
+            }
             if (!image_has_lines(image, j))
                 return false;
+            {
             C16Run *const *line = image->runs[j];
             for (uint16_t k = 0; k < image->run_nums[j]; k++) {
                 const C16Run *run = line != NULL ? line[k] : NULL;
                 if (run == NULL) {
                     if (!store)
                         continue;
-                    (void)c16_run_get_length(NULL);
+                    c16_fail_as(KEPT_NO_RUN_LENGTH);
                     return false;
                 }
                 pos += C16_FIELD_WORD * run_tag_count(run->length);
                 if (run->type == C16_RUN_COLOUR)
                     pos += C16_FIELD_WORD * (uint64_t)run->length;
             }
+            }
+        line_end:
             pos += C16_FIELD_WORD; /* the end of the line */
             if (j + 1 < image->height) {
                 c16_return_val_if_fail_func(pos <= C16_MAX_OFFSET, C16_ERR_RANGE, false, func);
@@ -124,20 +151,26 @@ void c16_sprite_compute_headers(C16Sprite *self)
 
     if (self->headers == NULL) {
         C16Header **headers = (C16Header **)calloc(count, sizeof *headers);
-        c16_assert(headers != NULL);
+        c16_return_if_no_memory(headers != NULL);
         for (uint16_t i = 0; i < count; i++) {
             const C16Image *image = images[i];
             if (image == NULL) {
-                /* Refused by the getter that read its width, a call made
-                 * for the line and the code. */
-                (void)c16_image_get_width(NULL);
+                /* Refused as the getter that read its width refused it. */
+                c16_fail_as(KEPT_NO_IMAGE_WIDTH);
                 headers_release(headers, i);
                 return;
             }
             const uint16_t height = image->height;
             uint32_t *offsets = (uint32_t *)calloc(height > 0 ? height : 1, sizeof *offsets);
-            c16_assert(offsets != NULL);
+            if (offsets == NULL)
+                headers_release(headers, i);
+            c16_return_if_no_memory(offsets != NULL);
             headers[i] = c16_header_new_with_data(image->width, height, offsets);
+            if (headers[i] == NULL) {
+                free(offsets);
+                headers_release(headers, i);
+                return;
+            }
         }
         self->headers = headers;
     }
@@ -215,6 +248,29 @@ static int put_offsets(FILE *fp, const uint32_t *offsets, size_t n)
 #endif
 }
 
+static bool put_span(FILE *fp, const Span *s)
+{
+    uint32_t done = 0;
+    do {
+        const uint32_t left = s->length - done;
+        const uint32_t piece = left > (uint32_t)C16_RUN_MAX ? (uint32_t)C16_RUN_MAX : left;
+        int n = put16(fp, (uint16_t)((piece << 1) | s->type));
+        c16_return_val_if_fail_func(n == 1, C16_ERR_GENERAL, false,
+                                    "c16_sprite_write_image_to_file");
+        if (s->type == C16_RUN_COLOUR) {
+            n = put_words(fp, s->pixels + done, piece);
+            if (n != (int)piece) {
+                c16_fail_check(__FILE__, __LINE__, "c16_sprite_write_image_to_file",
+                               KEPT_WRITE_PIXELS);
+                c16_ERR = C16_ERR_GENERAL;
+                return false;
+            }
+        }
+        done += piece;
+    } while (done < s->length);
+    return true;
+}
+
 /* Writes the lines of one C16 image, without the image's control word.
  * Runs longer than a tag can hold go out as several runs of the same kind.
  * False, with c16_ERR set, when a write fails or a run is missing.  Keeps
@@ -226,33 +282,37 @@ static bool c16_sprite_write_image_to_file(const C16Image *image, FILE *fp)
     c16_assert(h > 0);
     c16_assert(w > 0);
 
-    for (uint16_t i = 0; i < h; i++) {
+    ImageStore *store = image->store;
+    for (uint16_t i = 0; store != NULL && i < h; i++) {
+        if (!store->plain) {
+            /* The words are the file's: tags and colour words. */
+            const uint64_t *starts = store_starts(store);
+            const uint64_t n = starts[i + 1] - starts[i];
+            c16_return_val_if_fail_text(put_words(fp, store_words(store) + starts[i], n) == (int)n,
+                                        KEPT_WRITE_PIXELS, C16_ERR_GENERAL, false);
+        } else {
+            LineWalk walk = line_walk(store, w, i);
+            Span s;
+            while (line_next(&walk, &s))
+                if (!put_span(fp, &s))
+                    return false;
+        }
+        int n = put16(fp, 0);
+        c16_return_val_if_fail(n == 1, C16_ERR_GENERAL, false);
+    }
+    for (uint16_t i = 0; store == NULL && i < h; i++) {
         const uint16_t count = image->run_nums[i];
         C16Run *const *line = image->runs[i];
         for (uint16_t j = 0; j < count; j++) {
             const C16Run *run = line != NULL ? line[j] : NULL;
             if (run == NULL) {
-                /* Refused by the getter that read its kind, a call made for
-                 * the line and the code. */
-                (void)c16_run_get_type(NULL);
+                /* Refused as the getter that read its kind refused it. */
+                c16_fail_as(KEPT_NO_RUN_TYPE);
                 return false;
             }
-            const uint16_t type = run->type;
-            const uint16_t len = run->length;
-            const uint16_t *pixels = run->pixels;
-            uint16_t done = 0;
-            do {
-                uint16_t piece = (uint16_t)(len - done > C16_RUN_MAX ? C16_RUN_MAX : len - done);
-                int n = put16(fp, (uint16_t)((piece << 1) | type));
-                c16_return_val_if_fail(n == 1, C16_ERR_GENERAL, false);
-                if (type == C16_RUN_COLOUR) {
-                    n = put_words(fp, pixels + done, piece);
-                    /* A kept text, from when a run went out in one piece. */
-                    c16_return_val_if_fail_text(n == piece, "n == c16_run_get_length(runs[j])",
-                                                C16_ERR_GENERAL, false);
-                }
-                done = (uint16_t)(done + piece);
-            } while (done < len);
+            const Span s = {run->type, run->length, run->pixels};
+            if (!put_span(fp, &s))
+                return false;
         }
         int n = put16(fp, 0);
         c16_return_val_if_fail(n == 1, C16_ERR_GENERAL, false);
@@ -269,8 +329,7 @@ static int c16_sprite_write_to_file(C16Sprite *self, const char *fname, FILE *st
     C16Output *out = NULL;
     FILE *fp = NULL;
     int n = 0;
-    int closed;
-    int renamed;
+    C16Output *output = NULL;
 
     c16_return_val_if_fail(self != NULL, C16_ERR_NULL_ARG, 0);
     if (stream == NULL)
@@ -282,18 +341,15 @@ static int c16_sprite_write_to_file(C16Sprite *self, const char *fname, FILE *st
     C16Image *const *images = self->images;
 
     /* What the reader would refuse. */
-    const uint32_t layout = self->flags & ~(uint32_t)C16_FLAG_565;
-    const uint32_t kind_layout = type == C16_FILE_C16 ? (uint32_t)C16_FLAG_RUNS : 0;
     c16_return_val_if_fail(type == C16_FILE_C16 || type == C16_FILE_S16 || type == C16_FILE_BLK,
                            C16_ERR_GENERAL, 0);
-    c16_return_val_if_fail(layout == kind_layout, C16_ERR_GENERAL, 0);
+    c16_return_val_if_fail(c16_sprite_flags_fit(self->flags, type), C16_ERR_GENERAL, 0);
     c16_return_val_if_fail(count > 0, C16_ERR_EMPTY, 0);
     c16_return_val_if_fail(type != C16_FILE_BLK || (self->blk_width > 0 && self->blk_height > 0),
                            C16_ERR_GENERAL, 0);
 
     /* Refuse, before a byte is written, what the format cannot hold: a file
-     * that says one thing in its headers and another in its data.  The texts
-     * that name getters are kept from when the checks went through them. */
+     * that says one thing in its headers and another in its data. */
     if (count > 0) {
         c16_return_val_if_fail(headers != NULL, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail(images != NULL, C16_ERR_GENERAL, 0);
@@ -307,17 +363,17 @@ static int c16_sprite_write_to_file(C16Sprite *self, const char *fname, FILE *st
         const uint16_t height = image->height;
         c16_return_val_if_fail(width > 0, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail(height > 0, C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail_text(image->run_nums != NULL, "c16_image_get_run_nums(image) != NULL",
+        c16_return_val_if_fail_text(image->store != NULL || image->run_nums != NULL,
+                                    KEPT_WRITE_RUN_NUMS, C16_ERR_GENERAL, 0);
+        c16_return_val_if_fail_text(image->store != NULL || image->runs != NULL,
+                                    KEPT_WRITE_RUNS,
                                     C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail_text(image->runs != NULL,
-                                    "c16_image_get_lines_as_runs(image) != NULL",
-                                    C16_ERR_GENERAL, 0);
-        c16_return_val_if_fail_text(header->width == width, "c16_header_get_width(header) == width",
+        c16_return_val_if_fail_text(header->width == width, KEPT_WRITE_WIDTH,
                                     C16_ERR_GENERAL, 0);
         c16_return_val_if_fail_text(header->height == height,
-                                    "c16_header_get_height(header) == height", C16_ERR_GENERAL, 0);
+                                    KEPT_WRITE_HEIGHT, C16_ERR_GENERAL, 0);
         c16_return_val_if_fail_text(header->offsets != NULL,
-                                    "c16_header_get_offsets(header) != NULL", C16_ERR_GENERAL, 0);
+                                    KEPT_WRITE_OFFSETS, C16_ERR_GENERAL, 0);
     }
     /* The offsets go out as the headers hold them, so the sprite itself must
      * fit: headers whose computation was refused for a sprite past 4 GiB
@@ -373,7 +429,7 @@ static int c16_sprite_write_to_file(C16Sprite *self, const char *fname, FILE *st
             const uint16_t w = image->width;
             const uint16_t h = image->height;
             uint16_t *row = (uint16_t *)malloc(w * sizeof *row);
-            c16_assert(row != NULL);
+            c16_goto_if_no_memory(row != NULL, fail);
             for (uint16_t r = 0; r < h; r++) {
                 image_fill_pixels(image, r, row);
                 n = put_words(fp, row, w);
@@ -390,14 +446,13 @@ static int c16_sprite_write_to_file(C16Sprite *self, const char *fname, FILE *st
         c16_ERR = C16_ERR_NONE;
         return 1;
     }
-    /* Kept texts, from when the save closed and renamed its file itself: the
-     * output does both now. */
-    closed = c16_output_close(out);
+    /* Each step of the output names itself and the system's reason. */
     fp = NULL;
-    c16_goto_if_fail_text(closed == 0, "fclose(fp) == 0", C16_ERR_GENERAL, fail);
-    renamed = c16_output_commit(out);
+    c16_goto_if_fail_errno(c16_output_close(out) == 0, C16_ERR_GENERAL, fail);
+    /* The commit releases the output, also when it fails. */
+    output = out;
     out = NULL;
-    c16_goto_if_fail_text(renamed == 0, "rename(tmpname, fname) == 0", C16_ERR_GENERAL, fail);
+    c16_goto_if_fail_errno(c16_output_commit(output) == 0, C16_ERR_GENERAL, fail);
 
     c16_ERR = C16_ERR_NONE;
     return 1;

@@ -73,13 +73,17 @@ struct RgbRows {
     uint8_t **ptrs() { return pointers.data(); }
 };
 
+/* The lines as the accessors give them, which makes the records of an
+ * image that keeps words. */
 std::vector<std::vector<RunShape>> lines_of(C16Image *image)
 {
     std::vector<std::vector<RunShape>> out;
+    const uint16_t *nums = c16_image_get_run_nums(image);
+    C16Run ***runs = c16_image_get_lines_as_runs(image);
     for (uint16_t i = 0; i < image->height; i++) {
         std::vector<RunShape> line;
-        for (uint16_t j = 0; j < image->run_nums[i]; j++) {
-            C16Run *run = image->runs[i][j];
+        for (uint16_t j = 0; j < nums[i]; j++) {
+            C16Run *run = runs[i][j];
             RunShape shape{run->type, run->length, {}};
             if (run->pixels != nullptr)
                 shape.pixels.assign(run->pixels, run->pixels + run->length);
@@ -350,8 +354,8 @@ TEST(ImageFromRows, LinesLongerThanATagHoldAreOneRun)
     RgbRows rows({std::vector<Rgb>(width, BLUE)});
     C16Image *image = c16_image_new_with_rgb(width, 1, rows.ptrs());
     ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->run_nums[0], 1);
-    EXPECT_EQ(image->runs[0][0]->length, width);
+    ASSERT_EQ(c16_image_get_run_num_nth(image, 0), 1);
+    EXPECT_EQ(c16_image_get_line_nth_runs(image, 0)[0]->length, width);
     c16_image_free(image);
 }
 
@@ -438,8 +442,8 @@ TEST(ImageFromRows, AMissingRowFailsAndLeavesNothingBehind)
 
     /* On an existing image the conversion gives up and keeps the old lines. */
     C16Image *image = c16_image_new_with_rgb(2, 2, good.ptrs());
-    uint16_t *nums = image->run_nums;
-    C16Run ***runs = image->runs;
+    uint16_t *nums = c16_image_get_run_nums(image);
+    C16Run ***runs = c16_image_get_lines_as_runs(image);
     std::vector<uint8_t *> bad = {good.pointers[0], nullptr};
     stderr_of([&] { c16_image_set_lines_as_rgb(image, bad.data()); });
     EXPECT_EQ(c16_ERR, C16_ERR_NULL_ARG);

@@ -385,11 +385,11 @@ TEST(SpriteWrite, RefusesWhatTheFormatCannotHoldBeforeWriting)
         {"no type", 3, C16_FILE_INVALID, 1, C16_ERR_GENERAL,
          "type == C16_FILE_C16 || type == C16_FILE_S16 || type == C16_FILE_BLK"},
         {"C16 flags on S16", 3, C16_FILE_S16, 1, C16_ERR_GENERAL,
-         "layout == kind_layout"},
+         "c16_sprite_flags_fit(self->flags, type)"},
         {"S16 flags on C16", 1, C16_FILE_C16, 1, C16_ERR_GENERAL,
-         "layout == kind_layout"},
+         "c16_sprite_flags_fit(self->flags, type)"},
         {"unknown flags", 5, C16_FILE_BLK, 1, C16_ERR_GENERAL,
-         "layout == kind_layout"},
+         "c16_sprite_flags_fit(self->flags, type)"},
         {"BLK without a grid", 1, C16_FILE_BLK, 1, C16_ERR_GENERAL,
          "type != C16_FILE_BLK || (self->blk_width > 0 && self->blk_height > 0)"},
     };
@@ -472,9 +472,11 @@ TEST(SpriteWriteDeathTest, FailedWritesKeepThePreviousFile)
         const char *line; /* regex of the check line */
     } cases[] = {
         {"C16, fails at close", 3, C16_FILE_C16, 20, 300,
-         "\\(c16_sprite_write_to_file\\): assertion 'fclose\\(fp\\) == 0'"},
+         "\\(c16_sprite_write_to_file\\): assertion 'c16_output_close\\(out\\) == 0' failed: "
+         "File too large"},
         {"S16, fails at close", 1, C16_FILE_S16, 20, 300,
-         "\\(c16_sprite_write_to_file\\): assertion 'fclose\\(fp\\) == 0'"},
+         "\\(c16_sprite_write_to_file\\): assertion 'c16_output_close\\(out\\) == 0' failed: "
+         "File too large"},
         {"S16 row", 1, C16_FILE_S16, 200, 1000, "\\(c16_sprite_write_to_file\\): assertion 'n == w'"},
         {"C16 runs", 3, C16_FILE_C16, 200, 70000,
          "\\(c16_sprite_write_image_to_file\\): assertion '(n == 1|n == c16_run_get_length\\(runs\\[j\\]\\))'"},

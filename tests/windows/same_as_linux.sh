@@ -46,6 +46,14 @@ for path in fixtures/*; do
     *\\*) echo "skipped: $name (a backslash separates folders on Windows)"
           skipped=$((skipped + 1)); continue ;;
   esac
+  case "$name" in
+    large.c16|largest.c16)
+      # Frames of 16384 and 65535 pixels a side: their PNGs take minutes to
+      # make in each program; the converter's memory tests export such frames.
+      same "$name" info "../fixtures/$name"
+      echo "skipped: exporting $name (a frame of billions of pixels)"
+      skipped=$((skipped + 1)); continue ;;
+  esac
   lower=$(printf '%s' "$name" | tr 'A-Z' 'a-z')
   kind=${lower##*.}
   f=../fixtures/$name

@@ -19,6 +19,20 @@ static long long live;
 static long long peak;
 static size_t total;
 static size_t blocks;
+static long fail_at = -1;
+static long calls;
+static bool failed;
+
+/* Whether this allocation is the one to refuse. */
+static bool refuse(void)
+{
+    if (!counting || fail_at < 0)
+        return false;
+    if (calls++ != fail_at)
+        return false;
+    failed = true;
+    return true;
+}
 
 /* Sizes are taken as the allocator reports them, on the way in and out
  * alike, so a block counts the same both times. */
@@ -42,6 +56,8 @@ static void lost(void *ptr)
 
 extern "C" void *__wrap_malloc(size_t size)
 {
+    if (refuse())
+        return NULL;
     void *p = __real_malloc(size);
     gained(p);
     return p;
@@ -49,6 +65,8 @@ extern "C" void *__wrap_malloc(size_t size)
 
 extern "C" void *__wrap_calloc(size_t n, size_t size)
 {
+    if (refuse())
+        return NULL;
     void *p = __real_calloc(n, size);
     gained(p);
     return p;
@@ -56,6 +74,8 @@ extern "C" void *__wrap_calloc(size_t n, size_t size)
 
 extern "C" void *__wrap_realloc(void *ptr, size_t size)
 {
+    if (size != 0 && refuse())
+        return NULL;
     lost(ptr);
     void *p = __real_realloc(ptr, size);
     gained(p != NULL ? p : (size != 0 ? ptr : NULL));
@@ -77,8 +97,21 @@ void alloc_count_begin(void)
     counting = true;
 }
 
+void alloc_fail_at(long n)
+{
+    fail_at = n;
+    calls = 0;
+    failed = false;
+}
+
+bool alloc_failed(void)
+{
+    return failed;
+}
+
 AllocCount alloc_count_end(void)
 {
     counting = false;
-    return AllocCount{(size_t)(peak > 0 ? peak : 0), total, blocks};
+    fail_at = -1;
+    return AllocCount{(size_t)(peak > 0 ? peak : 0), total, blocks, live};
 }
