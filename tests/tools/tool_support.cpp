@@ -70,8 +70,8 @@ std::vector<char *> tool_argv(const std::vector<std::string> &args)
 
 static std::string slurp(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes bytes = read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 static int exit_status(pid_t pid)
