@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "general.h"
+#include "reasons.h"
 #include "spritecore/reading.h"
 #include "support/sprite_files.h"
 
@@ -61,9 +62,9 @@ const std::vector<Refusal> &refusals()
     static const std::vector<Refusal> cases = {
         {"empty", C16_FILE_C16, Bytes(), "the file is empty"},
         {"preamble cut", C16_FILE_C16, cut(c16_example(1, 2), 5),
-         "the file ends before its data is complete (it is truncated or damaged)"},
+         TRUNCATED_REASON},
         {"data cut", C16_FILE_C16, cut(c16_example(1, 2), 30),
-         "the file ends before its data is complete (it is truncated or damaged)"},
+         TRUNCATED_REASON},
         /* A flags word of the other kind, in a file whose table says it is
          * no sprite of that kind either (its first offset is wrong). */
         {"S16 flags as C16", C16_FILE_C16, with(s16_example(), 6, {99}),

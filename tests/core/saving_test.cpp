@@ -38,19 +38,32 @@ TEST(Saving, ASpriteIsWrittenWithItsHeaders)
     c16_sprite_free(s);
 }
 
+/* The reason names the file by the name the front-end passed, by its path
+ * when it passed none, or as "the file" when the front-end names the file its
+ * own way (a NULL name). */
 TEST(Saving, FailuresNameTheFileAndTheSystemsReason)
 {
     ScratchDir dir;
     C16Sprite *s = small_sprite();
+    ASSERT_NE(s, nullptr);
     std::string reason;
     std::string nowhere = dir.file("no/such/x.s16");
     EXPECT_FALSE(sprite_save(s, nowhere.c_str(), &reason));
     EXPECT_EQ(reason, "Could not write '" + nowhere + "': No such file or directory");
+    EXPECT_FALSE(sprite_save(s, nowhere.c_str(), "x.s16", &reason));
+    EXPECT_EQ(reason, "Could not write 'x.s16': No such file or directory");
+    EXPECT_FALSE(sprite_save(s, nowhere.c_str(), NULL, &reason));
+    EXPECT_EQ(reason, "Could not write the file: No such file or directory");
     EXPECT_FALSE(sprite_save(s, dir.path.c_str(), &reason));
     EXPECT_EQ(reason, "Could not write '" + dir.path + "': Is a directory");
     std::string other = dir.file("no/x.png");
     EXPECT_FALSE(file_save(other.c_str(), "abc", 3, &reason));
     EXPECT_EQ(reason, "Could not write '" + other + "': No such file or directory");
+    EXPECT_FALSE(file_save(dir.path.c_str(), "ab", 2, NULL, &reason));
+    EXPECT_EQ(reason, "Could not write the file: Is a directory");
+    std::string ok = dir.file("ok.bin");
+    EXPECT_TRUE(file_save(ok.c_str(), "ab", 2, NULL, &reason)) << reason;
+    EXPECT_EQ(read_bytes(ok), (Bytes{'a', 'b'}));
     c16_sprite_free(s);
 }
 
@@ -70,6 +83,7 @@ TEST(SavingDeathTest, AFileSizeLimitIsAFailureWithItsReason)
         C16Sprite *s = sprite_of_frames(C16_FILE_S16, frames, 1, &reason);
         bool saved = sprite_save(s, path.c_str(), &reason);
         fprintf(stderr, "[%s]\n", reason.c_str());
+        dir.remove_if_made_here();
         _exit(saved ? 2 : 0);
     };
     EXPECT_EXIT(save_under_limit(), testing::ExitedWithCode(0),

@@ -1,4 +1,5 @@
 #include "formats.h"
+#include "reasons.h"
 #include "support.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_F(FramesLoadTest, UnreadableFilesFailWithAPlainReasonAndMakeNoImage)
     std::string empty = path("empty.c16"), zero_tag = path("zerotag.c16");
     write_sprite(s16, C16_FILE_S16, {solid(3, 3, 0x1234)});
     write_sprite(c16, C16_FILE_C16, {solid(3, 3, 0x1234)});
-    std::vector<uint8_t> bytes = file_bytes(c16);
+    std::vector<uint8_t> bytes = read_bytes(c16);
     FILE *fp = fopen(cut.c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size() - 3, fp);
     fclose(fp);
@@ -147,7 +148,7 @@ TEST_F(FramesLoadTest, UnreadableFilesFailWithAPlainReasonAndMakeNoImage)
     const Case cases[] = {
         {&c16_format, path("missing.c16"),
          "Could not open the file for reading: No such file or directory"},
-        {&c16_format, cut, "The file ends before its data is complete (it is truncated or damaged)"},
+        {&c16_format, cut, as_sentence(TRUNCATED_REASON)},
         {&c16_format, empty, "The file is empty"},
         {&c16_format, zero_tag, "The file is not a valid C16 file (its data is damaged)"},
         {&s16_format, path(""), "It is a folder, not a file"},

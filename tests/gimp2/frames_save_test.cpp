@@ -54,7 +54,7 @@ TEST_F(FramesSaveTest, LayersBecomeFramesFromTheBottomUpOnACopy)
             EXPECT_EQ(frames[i].height, sizes[i][1]);
             EXPECT_EQ(frames[i].words.front(), rgb565(8 * (i + 1), 0, 0));
         }
-        std::vector<uint8_t> bytes = file_bytes(file);
+        std::vector<uint8_t> bytes = read_bytes(file);
         ASSERT_GE(bytes.size(), 4u);
         EXPECT_EQ(bytes[0], f == &c16_format ? 3 : 1);
         EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
@@ -219,13 +219,13 @@ TEST_F(FramesSaveTest, Type555ChangesNoByteButIsRemembered)
         std::string file = path("t.c16");
         ASSERT_EQ(save(c16_format, image, file, GIMP_RUN_NONINTERACTIVE, type555).status,
                   GIMP_PDB_SUCCESS);
-        files.push_back(file_bytes(file));
+        files.push_back(read_bytes(file));
         gint32 stored = -1;
         ASSERT_TRUE(gimp_procedural_db_get_data("file_c16_save", &stored));
         EXPECT_EQ(stored, type555);
         /* A following interactive save finds it and keeps it. */
         ASSERT_EQ(save(c16_format, image, file, GIMP_RUN_INTERACTIVE).status, GIMP_PDB_SUCCESS);
-        EXPECT_EQ(file_bytes(file), files.back());
+        EXPECT_EQ(read_bytes(file), files.back());
         ASSERT_TRUE(gimp_procedural_db_get_data("file_c16_save", &stored));
         EXPECT_EQ(stored, type555);
     }

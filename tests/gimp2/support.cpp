@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 uint16_t rgb565(int r, int g, int b)
 {
@@ -129,12 +127,6 @@ std::vector<Frame> read_frames(const std::string &path, C16FileType kind)
     return out;
 }
 
-std::vector<uint8_t> file_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 bool file_exists(const std::string &path)
 {
     return std::filesystem::exists(path);
@@ -143,16 +135,10 @@ bool file_exists(const std::string &path)
 void PluginTest::SetUp()
 {
     fake::reset();
-    std::string base = std::filesystem::temp_directory_path() / "plugin_test.XXXXXX";
-    std::vector<char> name(base.begin(), base.end());
-    name.push_back('\0');
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name.data();
 }
 
 void PluginTest::TearDown()
 {
-    std::filesystem::remove_all(dir_);
     EXPECT_EQ(fake::state().drawables_open, 0) << "a drawable was not detached";
 }
 

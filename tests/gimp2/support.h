@@ -12,6 +12,7 @@
 
 #include "fake_gimp.h"
 #include "plugin.h"
+#include "scratch.h" /* ScratchDir, read_bytes */
 #include "sprite.h"
 
 /* One frame or tile as 5-6-5 words, top row first. */
@@ -46,18 +47,17 @@ void write_555(const std::string &file, C16FileType kind, uint32_t flags, const 
                uint16_t across = 0, uint16_t down = 0);
 /* Frames as the library reads them back; empty when it refuses the file. */
 std::vector<Frame> read_frames(const std::string &path, C16FileType kind);
-std::vector<uint8_t> file_bytes(const std::string &path);
 bool file_exists(const std::string &path);
 
 class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string path(const std::string &name) const { return dir_.file(name); }
     fake::State &gimp() { return fake::state(); }
 
 private:
-    std::string dir_;
+    ScratchDir dir_;
 };
 
 #endif

@@ -472,18 +472,22 @@ TEST(SpriteRead, RefusalLeavesNoSpriteAndReaderReusable)
 
 /* In the child: reads with 64 MiB of address space to spare and exits 0
  * when the file was refused. */
-[[maybe_unused]] static void read_within_limit(const std::string &path, C16FileType type)
+[[maybe_unused]] static void read_within_limit(const ScratchDir &dir, const std::string &path,
+                                               C16FileType type)
 {
     struct rlimit lim;
     getrlimit(RLIMIT_AS, &lim);
     long pages = 0;
     FILE *statm = fopen("/proc/self/statm", "r");
-    if (statm == NULL || fscanf(statm, "%ld", &pages) != 1)
+    if (statm == NULL || fscanf(statm, "%ld", &pages) != 1) {
+        dir.remove_if_made_here();
         _exit(3);
+    }
     fclose(statm);
     lim.rlim_cur = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (64u << 20);
     setrlimit(RLIMIT_AS, &lim);
     C16Sprite *s = c16_sprite_new_from_file(path.c_str(), type);
+    dir.remove_if_made_here();
     _exit(s == NULL && c16_ERR == C16_ERR_GENERAL ? 0 : 2);
 }
 
@@ -594,7 +598,7 @@ TEST(SpriteReadDeathTest, ClaimsBeyondTheFileAllocateNothing)
         std::string path = dir.file("claims.spr");
         write_bytes(path, c.file);
         std::string expected = regex_quote("assertion '" + std::string(c.cond) + "' failed!");
-        EXPECT_EXIT(read_within_limit(path, c.type), testing::ExitedWithCode(0),
+        EXPECT_EXIT(read_within_limit(dir, path, c.type), testing::ExitedWithCode(0),
                     c.func + std::string(".*") + expected);
     }
 #endif

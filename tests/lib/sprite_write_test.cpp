@@ -445,7 +445,8 @@ static C16Sprite *square_sprite(uint32_t flags, C16FileType type, uint16_t side)
 
 /* In the child: saves under a file size limit and exits 0 when the save
  * failed as an ordinary failure. */
-static void save_within_limit(C16Sprite *sprite, const std::string &path, rlim_t limit)
+static void save_within_limit(C16Sprite *sprite, const ScratchDir &dir, const std::string &path,
+                              rlim_t limit)
 {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit lim;
@@ -453,6 +454,7 @@ static void save_within_limit(C16Sprite *sprite, const std::string &path, rlim_t
     lim.rlim_max = limit;
     setrlimit(RLIMIT_FSIZE, &lim);
     int r = c16_sprite_write_to_file(sprite, path.c_str());
+    dir.remove_if_made_here();
     _exit(r == 0 && c16_ERR == C16_ERR_GENERAL ? 0 : 2);
 }
 
@@ -488,7 +490,7 @@ TEST(SpriteWriteDeathTest, FailedWritesKeepThePreviousFile)
         Bytes old = c16_example(7, 8);
         write_bytes(path, old);
         C16Sprite *sprite = square_sprite(c.flags, c.type, c.side);
-        EXPECT_EXIT(save_within_limit(sprite, path, c.limit), testing::ExitedWithCode(0), c.line);
+        EXPECT_EXIT(save_within_limit(sprite, dir, path, c.limit), testing::ExitedWithCode(0), c.line);
         EXPECT_TRUE(read_bytes(path) == old);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.spr"});
         c16_sprite_free(sprite);

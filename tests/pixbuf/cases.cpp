@@ -76,7 +76,7 @@ void add_e2e_cases(std::vector<ValidCase> &cases)
     std::string root = run_folder() + "/e2e";
     std::string scm = slurp(root + "/cases/load_cases.scm");
     std::string report = slurp(root + "/expected/load_report.txt");
-    Bytes raw = read_file(root + "/expected/load_sheet.raw");
+    Bytes raw = read_bytes(root + "/expected/load_sheet.raw");
     std::smatch m;
     if (!std::regex_search(scm, m, std::regex("sheet-width ([0-9]+)")))
         throw std::runtime_error("load_cases.scm: no sheet width");
@@ -102,7 +102,7 @@ void add_e2e_cases(std::vector<ValidCase> &cases)
         c.path = root + "/fixtures/" + std::regex_replace(std::string((*it)[3]),
                                                           std::regex("\\\\(.)"), "$1");
         /* Flags bit 1: lines stored as runs. */
-        Bytes head = read_file(c.path);
+        Bytes head = read_bytes(c.path);
         bool runs = !head.empty() && (head[0] & 2) != 0;
         c.content = runs ? "c16" : c.type == "c16" ? "s16" : c.type;
         std::vector<std::pair<int, int>> sizes = layers[c.tag];
@@ -212,12 +212,6 @@ std::string run_folder()
     if (run == NULL || *run == '\0')
         throw std::runtime_error("PIXBUF_RUN is not set (ctest sets it)");
     return run;
-}
-
-Bytes read_file(const std::string &path)
-{
-    std::string s = slurp(path);
-    return Bytes(s.begin(), s.end());
 }
 
 int expected_columns(const std::string &tag)

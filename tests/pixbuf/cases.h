@@ -10,7 +10,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-typedef std::vector<uint8_t> Bytes;
+#include "scratch.h" /* Bytes, read_bytes */
 
 /* A picture as the loader must give it: RGBA (alpha) or RGB rows, back to
  * back, channels bytes a pixel. */
@@ -37,8 +37,6 @@ struct DamagedCase {
 
 /* The run folder (PIXBUF_RUN), made by setup.sh. */
 std::string run_folder();
-
-Bytes read_file(const std::string &path);
 
 /* Every valid load fixture, frames placed in the sheet by the grid the test
  * itself expects for each (so a change of layout shows here). */

@@ -79,7 +79,7 @@ TEST(PixbufHosts, DecliningTheSizeMakesNoPicture)
 {
     for (const ValidCase &c : valid_cases()) {
         SCOPED_TRACE(c.tag);
-        Bytes bytes = read_file(c.path);
+        Bytes bytes = read_bytes(c.path);
         GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type(c.type.c_str(), NULL);
         ASSERT_NE(loader, nullptr);
         SizeOnly seen;
@@ -123,9 +123,9 @@ TEST(PixbufThreads, ConcurrentLoadsGetTheirOwnResults)
     const std::vector<DamagedCase> &damaged = damaged_cases();
     std::vector<Bytes> good, bad;
     for (const ValidCase &c : valid)
-        good.push_back(read_file(c.path));
+        good.push_back(read_bytes(c.path));
     for (const DamagedCase &c : damaged)
-        bad.push_back(read_file(c.path));
+        bad.push_back(read_bytes(c.path));
 
     const int threads = 4, rounds = 100;
     std::vector<std::string> failures(threads);

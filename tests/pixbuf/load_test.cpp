@@ -41,7 +41,7 @@ const Feed FEEDS[] = {
 TEST(PixbufValid, PiecesGiveTheSamePixels)
 {
     for (const ValidCase &c : valid_cases()) {
-        Bytes bytes = read_file(c.path);
+        Bytes bytes = read_bytes(c.path);
         for (const Feed &f : FEEDS) {
             SCOPED_TRACE(c.tag + ", " + f.name);
             Loaded l;
@@ -68,7 +68,7 @@ bool damaged_in_header(const std::string &tag)
 TEST(PixbufDamaged, RefusedWithThePluginsReasons)
 {
     for (const DamagedCase &c : damaged_cases()) {
-        Bytes bytes = read_file(c.path);
+        Bytes bytes = read_bytes(c.path);
         for (const Feed &f : FEEDS) {
             SCOPED_TRACE(c.tag + ", " + f.name);
             Loaded l;

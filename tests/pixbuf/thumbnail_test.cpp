@@ -226,7 +226,7 @@ TEST_F(PixbufMemory, APictureWithoutMemoryIsAnErrorTheProgramOutlives)
             return 2;
         /* The same in pieces. */
         Loaded pieces;
-        load_pieces("c16", false, read_file(path), 65536, &pieces);
+        load_pieces("c16", false, read_bytes(path), 65536, &pieces);
         if (pieces.pixbuf != NULL ||
             pieces.error != "Not enough memory for a picture of 16383 x 16383 pixels")
             return 3;

@@ -6,7 +6,7 @@
 
 TEST(CommandLine, HelpGoesToStdoutAndSucceeds)
 {
-    TempDir dir;
+    ScratchDir dir;
     static const struct {
         std::vector<std::string> args;
         const char *usage;
@@ -54,7 +54,7 @@ TEST(CommandLine, WrongUseExitsWithTwoAndWritesNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
-        TempDir dir;
+        ScratchDir dir;
         RunResult r = run_tool(c.args, dir.path);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
@@ -71,7 +71,7 @@ TEST(CommandLine, WrongUseExitsWithTwoAndWritesNothing)
  * file comes before the fault. */
 TEST(CommandLine, OptionsAfterFilesAndLinesCheckedFirst)
 {
-    TempDir dir;
+    ScratchDir dir;
     png_save_rgba(dir / "a.png", test_picture(3, 2, 1));
     RunResult r = run_tool({"import", "a.png", "-o", "late.c16"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -126,7 +126,7 @@ TEST(CommandLine, OptionsAfterFilesAndLinesCheckedFirst)
 /* Each command's help three ways; the texts state the pixel rules. */
 TEST(CommandLine, CommandHelpAndPixelRules)
 {
-    TempDir dir;
+    ScratchDir dir;
     RunResult a = run_tool({"export", "--help"}, dir.path);
     RunResult b = run_tool({"--help", "export"}, dir.path);
     RunResult c = run_tool({"help", "export"}, dir.path);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "reference_savers.h"
+#include "reasons.h"
 #include "tool_support.h"
 
 namespace {
@@ -21,12 +22,12 @@ bool has_temporary_files(const std::string &dir)
  * existing output keeps its bytes, a new one does not appear. */
 TEST(Failure, ImportWritesNothingWhenAnInputFails)
 {
-    TempDir dir;
+    ScratchDir dir;
     png_save_rgba(dir / "a.png", test_picture(5, 5, 1));
     png_save_rgba(dir / "c.png", test_picture(5, 5, 2));
     write_file(dir / "b.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
     reference_save_frames(dir / "keep.c16", C16_FILE_C16, {test_picture(2, 2, 3)});
-    std::vector<uint8_t> before = read_file(dir / "keep.c16");
+    std::vector<uint8_t> before = read_bytes(dir / "keep.c16");
 
     static const char *const outputs[] = {"keep.c16", "new.s16"};
     for (const char *out : outputs) {
@@ -36,7 +37,7 @@ TEST(Failure, ImportWritesNothingWhenAnInputFails)
         EXPECT_EQ(r.err.rfind("sprite-tool: b.png: the file is not a readable PNG file (", 0), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
     }
-    EXPECT_EQ(read_file(dir / "keep.c16"), before);
+    EXPECT_EQ(read_bytes(dir / "keep.c16"), before);
     EXPECT_FALSE(file_exists(dir / "new.s16"));
     RunResult gone = run_tool({"import", "-o", "x.blk", "missing.png"}, dir.path);
     EXPECT_EQ(gone.status, 1);
@@ -49,7 +50,7 @@ TEST(Failure, ImportWritesNothingWhenAnInputFails)
  * and no temporary file stays behind. */
 TEST(Failure, UnwritableOutputsAreReportedByName)
 {
-    TempDir dir;
+    ScratchDir dir;
     png_save_rgba(dir / "a.png", test_picture(4, 3, 1));
     reference_save_frames(dir / "walk.c16", C16_FILE_C16,
                           {test_picture(4, 3, 2), test_picture(2, 2, 3), test_picture(1, 1, 4)});
@@ -84,17 +85,17 @@ TEST(Failure, UnwritableOutputsAreReportedByName)
  * the next file of the batch is still done. */
 TEST(Failure, DamagedSpritesGivePlainReasons)
 {
-    TempDir dir;
+    ScratchDir dir;
     reference_save_frames(dir / "good.s16", C16_FILE_S16, {test_picture(6, 6, 1)});
     reference_save_frames(dir / "good.c16", C16_FILE_C16, {test_picture(6, 6, 2)});
-    std::vector<uint8_t> c16 = read_file(dir / "good.c16");
+    std::vector<uint8_t> c16 = read_bytes(dir / "good.c16");
     c16.resize(c16.size() - 2); /* the image's closing control word */
     write_file(dir / "cut.c16", c16);
-    std::vector<uint8_t> s16 = read_file(dir / "good.s16");
+    std::vector<uint8_t> s16 = read_bytes(dir / "good.s16");
     write_file(dir / "mislabelled.blk", s16);
     /* a BLK file claiming 2 x 1 tiles that holds one */
     reference_save_background(dir / "one.blk", test_picture(100, 100, 3));
-    std::vector<uint8_t> blk = read_file(dir / "one.blk");
+    std::vector<uint8_t> blk = read_bytes(dir / "one.blk");
     blk[4] = 2;
     write_file(dir / "short.blk", blk);
     std::filesystem::create_directory(dir / "conv");
@@ -103,7 +104,7 @@ TEST(Failure, DamagedSpritesGivePlainReasons)
         const char *file;
         const char *reason;
     } cases[] = {
-        {"cut.c16", "the file ends before its data is complete (it is truncated or damaged)"},
+        {"cut.c16", TRUNCATED_REASON},
         {"mislabelled.blk", "the file is an S16 sprite, not a BLK background"},
         {"short.blk", "the background holds 1 tile, but its grid of 2 x 1 tiles needs 2 tiles"},
     };
@@ -138,7 +139,7 @@ TEST(Failure, DamagedSpritesGivePlainReasons)
 
 TEST(Failure, PicturesTooLargeForTheFormat)
 {
-    TempDir dir;
+    ScratchDir dir;
     png_save_rgba(dir / "wide.png", Rgba{70000, 1, std::vector<uint8_t>(70000 * 4, 255)});
     RunResult r = run_tool({"import", "-o", "wide.c16", "wide.png"}, dir.path);
     EXPECT_EQ(r.status, 1);
@@ -162,7 +163,7 @@ TEST(Progress, OnATerminalForBatchesOnly)
         GTEST_SKIP() << "no pseudo-terminal here";
     if (tool_on_windows())
         GTEST_SKIP() << "Wine redraws a console's output with escape sequences of its own";
-    TempDir dir;
+    ScratchDir dir;
     for (int i = 0; i < 3; i++)
         reference_save_frames(dir / ("f" + std::to_string(i) + ".s16"), C16_FILE_S16,
                               {test_picture(3, 3, (unsigned)i)});

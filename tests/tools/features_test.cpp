@@ -8,6 +8,7 @@
 #include <spng.h>
 
 #include "reference_savers.h"
+#include "reasons.h"
 #include "tool_support.h"
 
 namespace {
@@ -26,14 +27,14 @@ std::vector<Rgba> frames_of(size_t n, unsigned seed)
  * replaces it; the other files of the run are still done. */
 TEST(Features, ExistingFilesNeedForce)
 {
-    TempDir dir;
+    ScratchDir dir;
     reference_save_background(dir / "room.blk", test_picture(130, 10, 1));
     reference_save_frames(dir / "walk.s16", C16_FILE_S16, frames_of(2, 2));
     write_file(dir / "room.png", {9, 9, 9});
     RunResult r = run_tool({"export", "room.blk", "walk.s16"}, dir.path);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "sprite-tool: room.png: not written: the file exists (--force replaces it)\n");
-    EXPECT_EQ(read_file(dir / "room.png"), (std::vector<uint8_t>{9, 9, 9}));
+    EXPECT_EQ(read_bytes(dir / "room.png"), (std::vector<uint8_t>{9, 9, 9}));
     EXPECT_TRUE(file_exists(dir / "walk_0.png"));
     r = run_tool({"export", "--force", "room.blk"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -46,7 +47,7 @@ TEST(Features, ExistingFilesNeedForce)
  * the round trip of 12 frames gives the file back. */
 TEST(Features, FramesSortAndComeBackInOrder)
 {
-    TempDir dir;
+    ScratchDir dir;
     std::vector<Rgba> frames = frames_of(12, 10);
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, frames);
     std::filesystem::create_directory(dir / "png");
@@ -60,7 +61,7 @@ TEST(Features, FramesSortAndComeBackInOrder)
         SCOPED_TRACE(from);
         RunResult r = run_tool({"import", "-qf", "-o", "back.c16", from}, dir.path);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(read_file(dir / "back.c16") == read_file(dir / "walk.c16"));
+        EXPECT_TRUE(read_bytes(dir / "back.c16") == read_bytes(dir / "walk.c16"));
     }
     /* unpadded names of another program, in number order */
     std::filesystem::create_directory(dir / "other");
@@ -69,7 +70,7 @@ TEST(Features, FramesSortAndComeBackInOrder)
                                    dir / ("other/f" + std::to_string(i) + ".png"));
     RunResult r = run_tool({"import", "-qf", "-o", "back.c16", "other"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(read_file(dir / "back.c16") == read_file(dir / "walk.c16"));
+    EXPECT_TRUE(read_bytes(dir / "back.c16") == read_bytes(dir / "walk.c16"));
     EXPECT_EQ(run_tool({"import", "-o", "x.c16", "none_*.png"}, dir.path).err,
               "sprite-tool: none_*.png: no file matches the pattern\n");
 }
@@ -78,7 +79,7 @@ TEST(Features, FramesSortAndComeBackInOrder)
  * with -j give what one job gives, in the same order. */
 TEST(Features, FramesEachAndJobs)
 {
-    TempDir dir;
+    ScratchDir dir;
     reference_save_frames(dir / "walk.s16", C16_FILE_S16, frames_of(7, 20));
     RunResult r = run_tool({"export", "--frames", "0,3-5", "walk.s16"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -113,16 +114,16 @@ TEST(Features, FramesEachAndJobs)
     EXPECT_EQ(made.size(), 8u);
     EXPECT_EQ(made, list_dir(dir / "many"));
     for (const std::string &name : made)
-        EXPECT_TRUE(read_file(dir / ("one/" + name)) == read_file(dir / ("many/" + name))) << name;
+        EXPECT_TRUE(read_bytes(dir / ("one/" + name)) == read_bytes(dir / ("many/" + name))) << name;
     reference_save_frames(dir / "expected.s16", C16_FILE_S16, {test_picture(4, 3, 30)});
-    EXPECT_TRUE(read_file(dir / "one/p0.s16") == read_file(dir / "expected.s16"));
+    EXPECT_TRUE(read_bytes(dir / "one/p0.s16") == read_bytes(dir / "expected.s16"));
 }
 
 /* "-" reads standard input (its kind from --kind) and "-o -" writes
  * standard output. */
 TEST(Features, StandardInputAndOutput)
 {
-    TempDir dir;
+    ScratchDir dir;
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, frames_of(1, 40));
     png_save_rgba(dir / "a.png", test_picture(5, 5, 41));
     RunResult r =
@@ -130,7 +131,7 @@ TEST(Features, StandardInputAndOutput)
                     dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
     reference_save_frames(dir / "expected.s16", C16_FILE_S16, {test_picture(5, 5, 41)});
-    EXPECT_TRUE(read_file(dir / "out.s16") == read_file(dir / "expected.s16"));
+    EXPECT_TRUE(read_bytes(dir / "out.s16") == read_bytes(dir / "expected.s16"));
     r = run_program(shell_with_tool("\"$@\" info --kind c16 - < walk.c16"), dir.path);
     EXPECT_EQ(r.out.rfind("-: C16, flags 3", 0), 0u) << r.out << r.err;
     r = run_program(shell_with_tool("\"$@\" export -o - walk.c16 > w.png"), dir.path);
@@ -143,7 +144,7 @@ TEST(Features, StandardInputAndOutput)
 /* -v says what was written; combined short options work. */
 TEST(Features, VerboseLinesAndCombinedOptions)
 {
-    TempDir dir;
+    ScratchDir dir;
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, frames_of(2, 50));
     std::filesystem::create_directory(dir / "png");
     RunResult r = run_tool({"export", "-qvopng", "walk.c16"}, dir.path);
@@ -159,7 +160,7 @@ TEST(Features, ProgressLineFitsTheTerminal)
         GTEST_SKIP() << "no pseudo-terminal here";
     if (tool_on_windows())
         GTEST_SKIP() << "Wine redraws a console's output with escape sequences of its own";
-    TempDir dir;
+    ScratchDir dir;
     std::string long_name = std::string(60, 'a') + "_middle_" + std::string(60, 'z') + ".s16";
     reference_save_frames(dir / long_name, C16_FILE_S16, frames_of(1, 60));
     reference_save_frames(dir / "b.s16", C16_FILE_S16, frames_of(1, 61));
@@ -178,7 +179,7 @@ TEST(Features, ProgressLineFitsTheTerminal)
  * rule changed. */
 TEST(Features, ImageOptionsAndWarnings)
 {
-    TempDir dir;
+    ScratchDir dir;
     /* black, a faint pixel, a half-transparent one, a plain one */
     png_save_rgba(dir / "a.png", Rgba{4, 1, {0, 0, 0, 255, 90, 90, 90, 20, 200, 10, 10, 128,
                                              30, 60, 90, 255}});
@@ -194,11 +195,11 @@ TEST(Features, ImageOptionsAndWarnings)
     EXPECT_EQ(r.err, "sprite-tool: opt.s16: warning: 1 pixel below the alpha threshold became "
                      "transparent; 1 partly transparent pixel became opaque\n");
     /* words after the 14-byte header: black as 0x0020, the faint pixel 0 */
-    std::vector<uint8_t> s16 = read_file(dir / "opt.s16");
+    std::vector<uint8_t> s16 = read_bytes(dir / "opt.s16");
     ASSERT_EQ(s16.size(), 14u + 8u);
     EXPECT_EQ(s16[14] | s16[15] << 8, 0x0020);
     EXPECT_EQ(s16[16] | s16[17] << 8, 0);
-    std::vector<uint8_t> plain = read_file(dir / "plain.s16");
+    std::vector<uint8_t> plain = read_bytes(dir / "plain.s16");
     EXPECT_EQ(plain[14] | plain[15] << 8, 0);
     EXPECT_NE(plain[16] | plain[17] << 8, 0);
     EXPECT_EQ(run_tool({"import", "-q", "-o", "x.s16", "a.png"}, dir.path).err, "");
@@ -207,22 +208,21 @@ TEST(Features, ImageOptionsAndWarnings)
 /* Plain reasons, never a check line of the library. */
 TEST(Features, PlainReasons)
 {
-    TempDir dir;
+    ScratchDir dir;
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, frames_of(1, 70));
-    std::vector<uint8_t> c16 = read_file(dir / "walk.c16");
+    std::vector<uint8_t> c16 = read_bytes(dir / "walk.c16");
     c16.resize(c16.size() / 2);
     write_file(dir / "cut.c16", c16);
     std::filesystem::create_directory(dir / "folder.png");
     reference_save_background(dir / "one.blk", test_picture(100, 100, 3));
-    std::vector<uint8_t> blk = read_file(dir / "one.blk");
+    std::vector<uint8_t> blk = read_bytes(dir / "one.blk");
     blk[4] = 2;
     write_file(dir / "grid.blk", blk);
     static const struct {
         std::vector<std::string> args;
         const char *err;
     } cases[] = {
-        {{"info", "cut.c16"}, "sprite-tool: cut.c16: the file ends before its data is complete "
-                              "(it is truncated or damaged)\n"},
+        {{"info", "cut.c16"}, "sprite-tool: cut.c16: " TRUNCATED_REASON "\n"},
         {{"export", "-o", "nodir", "walk.c16"}, "sprite-tool: nodir: the folder does not exist\n"},
         {{"import", "-o", "x.c16", "folder.png"},
          "sprite-tool: folder.png: it is a folder, not a PNG file\n"},
@@ -243,10 +243,10 @@ TEST(Features, PlainReasons)
  * palette left out; indices past the palette its last colour. */
 TEST(Features, BrokenPngsAsGimpTakesThem)
 {
-    TempDir dir;
+    ScratchDir dir;
     png_save_raw(dir / "good.png", 4, 1, SPNG_COLOR_TYPE_TRUECOLOR, 8,
                  {10, 20, 30, 10, 20, 30, 10, 20, 30, 10, 20, 30});
-    std::vector<uint8_t> png = read_file(dir / "good.png");
+    std::vector<uint8_t> png = read_bytes(dir / "good.png");
     /* the IDAT chunk's CRC: the 4 bytes before IEND's 12 */
     std::vector<uint8_t> bad = png;
     bad[bad.size() - 13] ^= 1;
@@ -288,7 +288,7 @@ TEST(Features, BrokenPngsAsGimpTakesThem)
     reference_save_frames(dir / "expected.s16", C16_FILE_S16,
                           {Rgba{4, 1, {255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0,
                                        255}}});
-    EXPECT_TRUE(read_file(dir / "pal.s16") == read_file(dir / "expected.s16"));
+    EXPECT_TRUE(read_bytes(dir / "pal.s16") == read_bytes(dir / "expected.s16"));
 
     /* The same at 2 bits a pixel (indices 0 to 3 in one byte), entry 0
      * clear: the indices past the palette are opaque as well. */
@@ -299,7 +299,7 @@ TEST(Features, BrokenPngsAsGimpTakesThem)
     reference_save_frames(dir / "expected2.s16", C16_FILE_S16,
                           {Rgba{4, 1, {255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0,
                                        255}}});
-    EXPECT_TRUE(read_file(dir / "pal2.s16") == read_file(dir / "expected2.s16"));
+    EXPECT_TRUE(read_bytes(dir / "pal2.s16") == read_bytes(dir / "expected2.s16"));
 }
 
 /* What a line of the shell may do without meaning to: write through a link
@@ -307,7 +307,7 @@ TEST(Features, BrokenPngsAsGimpTakesThem)
  * background; and an empty file's plain reason. */
 TEST(Features, NoSurprises)
 {
-    TempDir dir;
+    ScratchDir dir;
     reference_save_background(dir / "bg.blk", test_picture(128, 128, 5));
     std::filesystem::create_directory(dir / "out");
     std::filesystem::create_directory(dir / "gone");

@@ -24,7 +24,7 @@ std::vector<uint8_t> bytes_of(const std::vector<uint16_t> &words)
 
 /* One GIMP session for the whole suite: starting GIMP takes seconds. */
 struct Session {
-    TempDir dir;
+    ScratchDir dir;
     RunResult gimp{};
     bool ran = false;
 
@@ -210,7 +210,7 @@ TEST(Gimp, SavedFilesAreTheToolsByteForByte)
         args.insert(args.end(), c.pngs.begin(), c.pngs.end());
         RunResult r = run_tool(args, s.dir.path);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(read_file(gimp_file) == read_file(s.at(std::string("tool_") + c.out)))
+        EXPECT_TRUE(read_bytes(gimp_file) == read_bytes(s.at(std::string("tool_") + c.out)))
             << "files differ";
     }
 }
@@ -261,7 +261,7 @@ TEST(Gimp, FiveFiveFiveFilesAreSavedAsTheToolConvertsThem)
     std::filesystem::create_directories(s.at("conv"));
     RunResult r = run_tool({"convert", "--to", "s16", "-o", "conv", "old.s16"}, s.dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(read_file(s.at("gimp_old.s16")) == read_file(s.at("conv/old.s16")));
+    EXPECT_TRUE(read_bytes(s.at("gimp_old.s16")) == read_bytes(s.at("conv/old.s16")));
 }
 
 /* The Open dialog's previews: a sprite's first frame, a background averaged

@@ -14,7 +14,7 @@ struct Size {
 };
 
 /* Pictures the savers see, as PNG files named frame_N.png in dir. */
-std::vector<Rgba> save_pngs(const TempDir &dir, const std::vector<Size> &sizes, unsigned seed)
+std::vector<Rgba> save_pngs(const ScratchDir &dir, const std::vector<Size> &sizes, unsigned seed)
 {
     std::vector<Rgba> pictures;
     for (size_t i = 0; i < sizes.size(); i++) {
@@ -69,7 +69,7 @@ TEST(Import, WritesWhatTheSaversWrite)
 {
     unsigned seed = 100;
     for (const auto &c : import_cases) {
-        TempDir dir;
+        ScratchDir dir;
         std::vector<Rgba> pictures = save_pngs(dir, c.sizes, seed += 10);
         if (kind_of(c.name) == C16_FILE_BLK)
             reference_save_background(dir / "expected", pictures[0]);
@@ -82,9 +82,9 @@ TEST(Import, WritesWhatTheSaversWrite)
                 dir.path);
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "");
-            std::vector<uint8_t> got = read_file(dir / c.name);
+            std::vector<uint8_t> got = read_bytes(dir / c.name);
             ASSERT_FALSE(got.empty());
-            EXPECT_TRUE(got == read_file(dir / "expected")) << "files differ";
+            EXPECT_TRUE(got == read_bytes(dir / "expected")) << "files differ";
         }
     }
 }
@@ -96,7 +96,7 @@ TEST(Export, GivesWhatTheLoadersShow)
     unsigned seed = 300;
     for (const auto &c : import_cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        ScratchDir dir;
         C16FileType kind = kind_of(c.name);
         std::vector<Rgba> pictures;
         for (size_t i = 0; i < c.sizes.size(); i++)
@@ -143,7 +143,7 @@ struct Fixture {
     bool saver_made;
 };
 
-std::vector<Fixture> make_fixtures(const TempDir &dir)
+std::vector<Fixture> make_fixtures(const ScratchDir &dir)
 {
     std::vector<Fixture> f;
     unsigned seed = 500;
@@ -175,7 +175,7 @@ std::vector<Fixture> make_fixtures(const TempDir &dir)
  * come back as the plug-ins would save them after opening them. */
 TEST(RoundTrip, EveryFixtureThroughPng)
 {
-    TempDir dir;
+    ScratchDir dir;
     std::filesystem::create_directory(dir / "png");
     for (const Fixture &f : make_fixtures(dir)) {
         SCOPED_TRACE(f.name);
@@ -205,10 +205,10 @@ TEST(RoundTrip, EveryFixtureThroughPng)
         else
             reference_save_frames(dir / ("expected" + ext), kind,
                                   reference_load_frames(dir / f.name, kind));
-        std::vector<uint8_t> back = read_file(dir / ("back" + ext));
-        EXPECT_TRUE(back == read_file(dir / ("expected" + ext)));
+        std::vector<uint8_t> back = read_bytes(dir / ("back" + ext));
+        EXPECT_TRUE(back == read_bytes(dir / ("expected" + ext)));
         if (f.saver_made) {
-            EXPECT_TRUE(back == read_file(dir / f.name)) << "not the original bytes";
+            EXPECT_TRUE(back == read_bytes(dir / f.name)) << "not the original bytes";
         }
     }
 }
@@ -216,7 +216,7 @@ TEST(RoundTrip, EveryFixtureThroughPng)
 /* convert is opening the file in one plug-in and saving it with the other. */
 TEST(Convert, BetweenC16AndS16AsThePluginsWould)
 {
-    TempDir dir;
+    ScratchDir dir;
     for (const Fixture &f : make_fixtures(dir)) {
         C16FileType kind = kind_of(f.name);
         if (kind == C16_FILE_BLK)
@@ -232,11 +232,11 @@ TEST(Convert, BetweenC16AndS16AsThePluginsWould)
             ASSERT_EQ(r.status, 0) << r.err;
             reference_save_frames(dir / "expected", to_kind,
                                   reference_load_frames(dir / f.name, kind));
-            std::vector<uint8_t> got = read_file(dir / ("out/" + stem + "." + to));
+            std::vector<uint8_t> got = read_bytes(dir / ("out/" + stem + "." + to));
             ASSERT_FALSE(got.empty());
-            EXPECT_TRUE(got == read_file(dir / "expected"));
+            EXPECT_TRUE(got == read_bytes(dir / "expected"));
             if (f.saver_made && to_kind == kind) {
-                EXPECT_TRUE(got == read_file(dir / f.name));
+                EXPECT_TRUE(got == read_bytes(dir / f.name));
             }
         }
     }
@@ -245,13 +245,13 @@ TEST(Convert, BetweenC16AndS16AsThePluginsWould)
     ASSERT_EQ(a.status, 0) << a.err;
     RunResult b = run_tool({"convert", "--to", "C16", "out/walk.s16"}, dir.path);
     ASSERT_EQ(b.status, 0) << b.err;
-    EXPECT_TRUE(read_file(dir / "out/walk.c16") == read_file(dir / "walk.c16"));
+    EXPECT_TRUE(read_bytes(dir / "out/walk.c16") == read_bytes(dir / "walk.c16"));
 }
 
 /* 5-5-5 words show their own colours, and the converted file is 5-6-5. */
 TEST(FiveFiveFive, ShowsTrueColoursAndSavesAsFiveSixFive)
 {
-    TempDir dir;
+    ScratchDir dir;
     write_words_file(dir / "old.s16", C16_FILE_S16, 0, {{{0x7C00, 0x8000, 0x0000, 0x7FFF}}});
     RunResult e = run_tool({"export", "old.s16"}, dir.path);
     ASSERT_EQ(e.status, 0) << e.err;
@@ -264,7 +264,7 @@ TEST(FiveFiveFive, ShowsTrueColoursAndSavesAsFiveSixFive)
     RunResult c = run_tool({"convert", "--to", "s16", "-o", "out", "old.s16"}, dir.path);
     ASSERT_EQ(c.status, 0) << c.err;
     /* flags 1, count 1, offset 14, 4 x 1, then the 5-6-5 words */
-    EXPECT_EQ(read_file(dir / "out/old.s16"),
+    EXPECT_EQ(read_bytes(dir / "out/old.s16"),
               (std::vector<uint8_t>{1, 0, 0, 0, 1, 0, 14, 0, 0, 0, 4, 0, 1, 0,
                                     0x00, 0xF8, 0x20, 0x00, 0x00, 0x00, 0xDF, 0xFF}));
 
@@ -316,11 +316,11 @@ TEST(Import, ReadsEveryPngLayout)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        ScratchDir dir;
         png_save_raw(dir / "in.png", 3, 1, c.color_type, c.bit_depth, c.rows, c.palette, c.trns);
         RunResult r = run_tool({"import", "-q", "-o", "out.c16", "in.png"}, dir.path);
         ASSERT_EQ(r.status, 0) << r.err;
         reference_save_frames(dir / "expected.c16", C16_FILE_C16, {Rgba{3, 1, c.rgba}});
-        EXPECT_TRUE(read_file(dir / "out.c16") == read_file(dir / "expected.c16"));
+        EXPECT_TRUE(read_bytes(dir / "out.c16") == read_bytes(dir / "expected.c16"));
     }
 }

@@ -9,7 +9,7 @@ namespace {
 /* walk.c16: three frames of different sizes; sea.s16: a 5-5-5 file;
  * room.blk: 2 tiles across, 1 down. */
 struct InfoFiles {
-    TempDir dir;
+    ScratchDir dir;
     InfoFiles()
     {
         reference_save_frames(dir / "walk.c16", C16_FILE_C16,

@@ -67,12 +67,12 @@ TEST(Memory, LargeFramesGoABandAtATime)
 {
     if (sanitized)
         GTEST_SKIP() << "address space limits and sanitizers do not mix";
-    TempDir dir;
+    ScratchDir dir;
     /* 65535 x 1024: 256 MiB as one RGBA picture, under a limit of half. */
     write_file(dir / "wide.c16", transparent_c16(65535, 1024));
     RunResult r = run_limited(dir.path, 128, "export -j 1 wide.c16");
     ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<uint8_t> png = read_file(dir / "wide_0.png");
+    std::vector<uint8_t> png = read_bytes(dir / "wide_0.png");
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19], 65535);
     EXPECT_EQ(png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23], 1024);
@@ -82,7 +82,7 @@ TEST(Memory, AFrameThatCannotBeHadIsThatFilesFailure)
 {
     if (sanitized)
         GTEST_SKIP() << "address space limits and sanitizers do not mix";
-    TempDir dir;
+    ScratchDir dir;
     /* 1-bit grey, 12000 x 12000: 18 MB of rows, 288 MB of frame words. */
     const uint32_t side = 12000;
     std::vector<uint8_t> rows((size_t)side / 8 * side, 0x55);

@@ -88,7 +88,7 @@ std::vector<std::string> names_in(const std::string &dir)
 }
 
 /* A picture that makes a BLK of some megabytes, as a PNG in in/. */
-void big_png(const TempDir &dir)
+void big_png(const ScratchDir &dir)
 {
     std::filesystem::create_directory(dir / "in");
     std::filesystem::create_directory(dir / "out");
@@ -103,7 +103,7 @@ TEST(Safety, FileSizeLimitIsAnOrdinaryFailure)
 {
     if (tool_on_windows())
         GTEST_SKIP() << "a file size limit (ulimit -f, SIGXFSZ) is POSIX's";
-    TempDir dir;
+    ScratchDir dir;
     png_save_rgba(dir / "big.png", test_picture(400, 300, 1));
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, {test_picture(400, 300, 2)});
     std::filesystem::create_directory(dir / "out");
@@ -129,10 +129,10 @@ TEST(Safety, FileSizeLimitIsAnOrdinaryFailure)
         shell.insert(shell.end(), args.begin(), args.end());
         RunResult r = run_program(shell, dir.path);
         EXPECT_EQ(r.status, 1) << "killed by SIGXFSZ when -1";
-        std::string err(reinterpret_cast<const char *>(read_file(err_file).data()),
-                        read_file(err_file).size());
+        std::string err(reinterpret_cast<const char *>(read_bytes(err_file).data()),
+                        read_bytes(err_file).size());
         EXPECT_NE(err.find("File too large"), std::string::npos) << err;
-        EXPECT_EQ(read_file(dir / c.target), std::vector<uint8_t>(100, 7));
+        EXPECT_EQ(read_bytes(dir / c.target), std::vector<uint8_t>(100, 7));
         for (const std::string &name : names_in(dir / "out"))
             EXPECT_NE(name[0], '.') << name;
         std::filesystem::remove(dir / c.target);
@@ -153,7 +153,7 @@ TEST(Safety, InterruptedWritesLeaveNothing)
     } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << strsignal(c.sig) << (c.hard_linked ? ", linked" : ""));
-        TempDir dir;
+        ScratchDir dir;
         big_png(dir);
         std::vector<uint8_t> old(1000, 42);
         write_file(dir / "out/room.blk", old);
@@ -191,7 +191,7 @@ TEST(Safety, InterruptedWritesLeaveNothing)
             EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == c.sig);
         }
         ASSERT_TRUE(caught) << "the write was never seen open";
-        EXPECT_EQ(read_file(dir / "out/room.blk"), old);
+        EXPECT_EQ(read_bytes(dir / "out/room.blk"), old);
         EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{"room.blk"});
     }
 }
@@ -200,7 +200,7 @@ TEST(Safety, InterruptedWritesLeaveNothing)
  * sprite files alike, and leave no temporary file. */
 TEST(Safety, LongNamesAreWritten)
 {
-    TempDir dir;
+    ScratchDir dir;
     std::string stem(249, 'x');
     png_save_rgba(dir / "a.png", test_picture(5, 4, 1));
     reference_save_frames(dir / (stem + ".c16"), C16_FILE_C16, {test_picture(5, 4, 2)});
@@ -224,7 +224,7 @@ TEST(Safety, SymbolicLinksAreWrittenThrough)
 {
     if (tool_on_windows())
         GTEST_SKIP() << "Wine shows a Unix symbolic link as the file it names, not as a link";
-    TempDir dir;
+    ScratchDir dir;
     std::filesystem::create_directory(dir / "real");
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, {test_picture(6, 5, 1)});
     png_save_rgba(dir / "a.png", test_picture(6, 5, 2));
@@ -242,7 +242,7 @@ TEST(Safety, SymbolicLinksAreWrittenThrough)
     int ct = 0;
     EXPECT_EQ(png_load(dir / "real/walk_0.png", &ct).width, 6u);
     reference_save_frames(dir / "expected.s16", C16_FILE_S16, {test_picture(6, 5, 2)});
-    EXPECT_EQ(read_file(dir / "real/made.s16"), read_file(dir / "expected.s16"));
+    EXPECT_EQ(read_bytes(dir / "real/made.s16"), read_bytes(dir / "expected.s16"));
 }
 
 /* No command writes over one of its inputs, or over a file it wrote earlier
@@ -250,7 +250,7 @@ TEST(Safety, SymbolicLinksAreWrittenThrough)
  * output fails with exit 1, the others are still written. */
 TEST(Safety, InputsAndEarlierOutputsAreNeverOverwritten)
 {
-    TempDir dir;
+    ScratchDir dir;
     std::filesystem::create_directories(dir / "a");
     std::filesystem::create_directories(dir / "b");
     std::filesystem::create_directories(dir / "png");
@@ -264,7 +264,7 @@ TEST(Safety, InputsAndEarlierOutputsAreNeverOverwritten)
     std::filesystem::copy_file(dir / "z.c16", dir / "h.c16");
     std::filesystem::copy_file(dir / "z.c16", dir / "l.c16");
     png_save_rgba(dir / "f.png", test_picture(3, 3, 5));
-    std::vector<uint8_t> q_s16 = read_file(dir / "q.s16");
+    std::vector<uint8_t> q_s16 = read_bytes(dir / "q.s16");
 
     static const struct {
         std::vector<std::string> args;
@@ -284,7 +284,7 @@ TEST(Safety, InputsAndEarlierOutputsAreNeverOverwritten)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
-        std::vector<uint8_t> z = read_file(dir / "z.c16");
+        std::vector<uint8_t> z = read_bytes(dir / "z.c16");
         std::vector<std::string> args = c.args;
         args.insert(args.begin() + 1, "-q");
         RunResult r = run_tool(args, dir.path);
@@ -297,7 +297,7 @@ TEST(Safety, InputsAndEarlierOutputsAreNeverOverwritten)
                              c.why),
                   std::string::npos)
             << r.err;
-        EXPECT_EQ(read_file(dir / "z.c16"), z);
+        EXPECT_EQ(read_bytes(dir / "z.c16"), z);
         if (*c.written != '\0') {
             EXPECT_TRUE(file_exists(dir / c.written));
         }
@@ -305,7 +305,7 @@ TEST(Safety, InputsAndEarlierOutputsAreNeverOverwritten)
     /* the first walk's frame, not the second's */
     int ct = 0;
     EXPECT_EQ(png_load(dir / "png/walk_0.png", &ct).width, 4u);
-    EXPECT_EQ(read_file(dir / "q.s16"), q_s16);
+    EXPECT_EQ(read_bytes(dir / "q.s16"), q_s16);
 }
 
 /* Two runs without --force make one new file at once: one of them writes
@@ -313,7 +313,7 @@ TEST(Safety, InputsAndEarlierOutputsAreNeverOverwritten)
  * before either can have written; which one wins is the machine's. */
 TEST(Safety, TwoRunsWithoutForceNeverBothWriteOneName)
 {
-    TempDir dir;
+    ScratchDir dir;
     std::filesystem::create_directory(dir / "tmp");
     png_save_rgba(dir / "a.png", test_picture(1024, 768, 1));
     png_save_rgba(dir / "b.png", test_picture(1024, 768, 2));
@@ -322,7 +322,7 @@ TEST(Safety, TwoRunsWithoutForceNeverBothWriteOneName)
                                 std::string(p) + ".png"}, dir.path);
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    const std::vector<uint8_t> a = read_file(dir / "a.s16"), b = read_file(dir / "b.s16");
+    const std::vector<uint8_t> a = read_bytes(dir / "a.s16"), b = read_bytes(dir / "b.s16");
     for (int round = 0; round < 10; round++) {
         SCOPED_TRACE(round);
         std::filesystem::remove(dir / "t.s16");
@@ -332,7 +332,7 @@ TEST(Safety, TwoRunsWithoutForceNeverBothWriteOneName)
         ASSERT_TRUE(WIFEXITED(s1) && WIFEXITED(s2)) << s1 << " " << s2;
         int e1 = WEXITSTATUS(s1), e2 = WEXITSTATUS(s2);
         EXPECT_TRUE((e1 == 0 && e2 == 1) || (e1 == 1 && e2 == 0)) << e1 << " " << e2;
-        std::vector<uint8_t> t = read_file(dir / "t.s16");
+        std::vector<uint8_t> t = read_bytes(dir / "t.s16");
         EXPECT_TRUE(e1 == 0 ? t == a : t == b);
         EXPECT_EQ(list_dir(dir.path),
                   (std::vector<std::string>{"a.png", "a.s16", "b.png", "b.s16", "t.s16", "tmp"}));
@@ -348,7 +348,7 @@ TEST(Safety, StandardOutputLeavesNothingBehind)
     enum Ending { READER_GONE, INTERRUPTED };
     for (Ending ending : {READER_GONE, INTERRUPTED}) {
         SCOPED_TRACE(ending == READER_GONE ? "reader gone" : "interrupted");
-        TempDir dir;
+        ScratchDir dir;
         std::filesystem::create_directory(dir / "tmp");
         png_save_rgba(dir / "big.png", test_picture(1024, 1024, 3));
         int pipe_fds[2];

@@ -24,22 +24,6 @@ static std::string temp_root()
     return t != NULL && *t != '\0' ? t : "/tmp";
 }
 
-TempDir::TempDir()
-{
-    std::string tmpl = temp_root() + "/sprite-tool-test.XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == NULL)
-        ADD_FAILURE() << "mkdtemp: " << strerror(errno);
-    path = buf.data();
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
 std::vector<std::string> tool_command(void)
 {
     static std::vector<std::string> command;
@@ -86,8 +70,8 @@ std::vector<char *> tool_argv(const std::vector<std::string> &args)
 
 static std::string slurp(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes bytes = read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 static int exit_status(pid_t pid)
@@ -182,12 +166,6 @@ RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::
     close(master);
     r.status = exit_status(pid);
     return r;
-}
-
-std::vector<uint8_t> read_file(const std::string &path)
-{
-    std::string s = slurp(path);
-    return std::vector<uint8_t>(s.begin(), s.end());
 }
 
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes)
@@ -314,7 +292,7 @@ void png_save_rgba(const std::string &path, const Rgba &picture)
 Rgba png_load(const std::string &path, int *color_type)
 {
     Rgba p{0, 0, {}};
-    std::vector<uint8_t> bytes = read_file(path);
+    std::vector<uint8_t> bytes = read_bytes(path);
     spng_ctx *ctx = spng_ctx_new(0);
     spng_set_png_buffer(ctx, bytes.data(), bytes.size());
     struct spng_ihdr ihdr = {};

@@ -6,13 +6,8 @@
 #include <string>
 #include <vector>
 
-/* A fresh directory, removed with everything in it when the test ends. */
-struct TempDir {
-    std::string path;
-    TempDir();
-    ~TempDir();
-    std::string operator/(const std::string &name) const { return path + "/" + name; }
-};
+#include "scratch.h" /* ScratchDir, read_bytes */
+
 
 struct RunResult {
     int status; /* exit status, or -1 when the program did not exit normally */
@@ -45,7 +40,6 @@ bool terminal_available(void);
 RunResult run_tool_on_terminal(const std::vector<std::string> &args, const std::string &cwd,
                                unsigned short columns = 80);
 
-std::vector<uint8_t> read_file(const std::string &path);
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 bool file_exists(const std::string &path);
 /* Names in a directory, sorted, "." and ".." left out. */

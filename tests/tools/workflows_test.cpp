@@ -26,7 +26,7 @@ std::vector<Rgba> mixed_frames(size_t n, unsigned seed)
 
 bool same_file(const std::string &a, const std::string &b)
 {
-    std::vector<uint8_t> x = read_file(a), y = read_file(b);
+    std::vector<uint8_t> x = read_bytes(a), y = read_bytes(b);
     return !x.empty() && x == y;
 }
 
@@ -133,7 +133,7 @@ TEST(Sheets, RoundTripsByteForByte)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        ScratchDir dir;
         reference_save_frames(dir / c.name, c.kind, mixed_frames(c.frames, 3));
         std::vector<std::string> args = {"export", "--sheet", "-o", "sheet.png", c.name};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -151,14 +151,14 @@ TEST(Sheets, RoundTripsByteForByte)
  * each at the top left of its cell, the rest transparent. */
 TEST(Sheets, JsonSaysWhereEachFrameIs)
 {
-    TempDir dir;
+    ScratchDir dir;
     std::vector<Rgba> frames = {test_picture(3, 2, 1), test_picture(5, 4, 2),
                                 test_picture(2, 3, 3)};
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, frames);
     RunResult r = run_tool({"export", "--sheet", "--columns", "2", "walk.c16"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
     std::string json;
-    for (uint8_t b : read_file(dir / "walk.json"))
+    for (uint8_t b : read_bytes(dir / "walk.json"))
         json += (char)b;
     static const char *const expected[] = {
         "{\"filename\": \"walk_0\", \"frame\": {\"x\": 0, \"y\": 0, \"w\": 3, \"h\": 2}, "
@@ -190,7 +190,7 @@ TEST(Sheets, JsonSaysWhereEachFrameIs)
  * layout with a trimmed frame is put back at its source size. */
 TEST(Sheets, GridAndOtherPackersLayouts)
 {
-    TempDir dir;
+    ScratchDir dir;
     Rgba sheet = test_picture(12, 6, 9); /* 3 x 2 cells of 4 x 3 */
     png_save_rgba(dir / "grid.png", sheet);
     std::vector<std::string> one_by_one = {"import", "-o", "cells.c16"};
@@ -258,7 +258,7 @@ TEST(Sheets, GridAndOtherPackersLayouts)
  * (column by column), each the background's pixels there. */
 TEST(Tiles, NamedByColumnAndRowInTheFilesOrder)
 {
-    TempDir dir;
+    ScratchDir dir;
     reference_save_background(dir / "bg.blk", test_picture(300, 200, 4));
     RunResult r = run_tool({"export", "--tiles", "-v", "-j", "3", "bg.blk"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -285,7 +285,7 @@ TEST(Tiles, NamedByColumnAndRowInTheFilesOrder)
  * would make; new frames are what import makes of their PNG. */
 TEST(Edit, UntouchedFramesKeepTheirBytes)
 {
-    TempDir dir;
+    ScratchDir dir;
     const uint16_t A = 0xF800, B = 0x07E0, C = 0x001F, D = 0xFFFF;
     std::vector<RawFrame> frames = {
         /* a colour run split in two, then a transparent line */
@@ -303,8 +303,8 @@ TEST(Edit, UntouchedFramesKeepTheirBytes)
                            dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::vector<uint8_t>> before = data_blocks(original, true);
-    std::vector<std::vector<uint8_t>> after = data_blocks(read_file(dir / "walk.c16"), true);
-    std::vector<std::vector<uint8_t>> made = data_blocks(read_file(dir / "new.c16"), true);
+    std::vector<std::vector<uint8_t>> after = data_blocks(read_bytes(dir / "walk.c16"), true);
+    std::vector<std::vector<uint8_t>> made = data_blocks(read_bytes(dir / "new.c16"), true);
     ASSERT_EQ(after.size(), 3u);
     EXPECT_EQ(after[0], made[0]);
     EXPECT_EQ(after[1], before[0]);
@@ -321,15 +321,15 @@ TEST(Edit, UntouchedFramesKeepTheirBytes)
                   "e.s16"},
                  dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<std::vector<uint8_t>> s_before = data_blocks(read_file(dir / "r.s16"), false);
-    std::vector<std::vector<uint8_t>> s_after = data_blocks(read_file(dir / "e.s16"), false);
+    std::vector<std::vector<uint8_t>> s_before = data_blocks(read_bytes(dir / "r.s16"), false);
+    std::vector<std::vector<uint8_t>> s_after = data_blocks(read_bytes(dir / "e.s16"), false);
     ASSERT_EQ(s_after.size(), 4u);
     EXPECT_EQ(s_after[1], s_before[0]);
     EXPECT_EQ(s_after[3], s_before[2]);
     EXPECT_EQ(s_after[0], s_after[2]);
 
     /* A step past the frames changes nothing. */
-    std::vector<uint8_t> kept = read_file(dir / "walk.c16");
+    std::vector<uint8_t> kept = read_bytes(dir / "walk.c16");
     static const struct {
         std::vector<std::string> args;
         const char *err;
@@ -349,16 +349,16 @@ TEST(Edit, UntouchedFramesKeepTheirBytes)
         r = run_tool(args, dir.path);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, b.err);
-        EXPECT_EQ(read_file(dir / "walk.c16"), kept);
+        EXPECT_EQ(read_bytes(dir / "walk.c16"), kept);
     }
 
     /* Opening makes 5-5-5 words 5-6-5: edit would change every frame. */
     write_words_file(dir / "old.s16", C16_FILE_S16, 0, {{{0x7C00, 0x0001}}, {{0x03E0}}});
-    std::vector<uint8_t> old = read_file(dir / "old.s16");
+    std::vector<uint8_t> old = read_bytes(dir / "old.s16");
     r = run_tool({"edit", "old.s16", "--delete", "1"}, dir.path);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("sprite-tool: old.s16: its pixels are 5-5-5"), std::string::npos) << r.err;
-    EXPECT_EQ(read_file(dir / "old.s16"), old);
+    EXPECT_EQ(read_bytes(dir / "old.s16"), old);
 }
 
 /* The animation, read back by libwebp's own demuxing decoder: every frame's
@@ -370,7 +370,7 @@ TEST(Anim, PlaysTheFramesWithTheirExactColours)
 #else
     if (tool_on_windows())
         GTEST_SKIP() << "the Windows build is made without libwebp, so it makes no animations";
-    TempDir dir;
+    ScratchDir dir;
     std::vector<Rgba> layers = {test_picture(6, 4, 1), test_picture(3, 7, 2),
                                 test_picture(5, 5, 3), test_picture(1, 1, 4)};
     reference_save_frames(dir / "walk.c16", C16_FILE_C16, layers);
@@ -379,7 +379,7 @@ TEST(Anim, PlaysTheFramesWithTheirExactColours)
                            dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<Rgba> shown = reference_load_frames(dir / "walk.c16", C16_FILE_C16);
-    std::vector<uint8_t> file = read_file(dir / "walk.webp");
+    std::vector<uint8_t> file = read_bytes(dir / "walk.webp");
     WebPData data = {file.data(), file.size()};
     WebPAnimDecoderOptions options;
     ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));

@@ -184,30 +184,30 @@ BOOL WINAPI program_handler(DWORD)
 
 /* Writes part of the new bytes over path, has the console send Ctrl-C to
  * the process, and goes on: the output must have been undone, and say so.
- * Exits 0 when it did. */
-void interrupted_write(const std::string &path)
+ * Gives 0 when it did. */
+int interrupted_write(const std::string &path)
 {
     /* A console of its own, so that Ctrl-C reaches this process alone. */
     FreeConsole();
     if (!AllocConsole())
-        exit(no_console);
+        return no_console;
     program_saw_ctrl_c = CreateEventW(NULL, TRUE, FALSE, NULL);
     SetConsoleCtrlHandler(program_handler, TRUE);
     c16_output_catch_signals();
     C16Output *out = c16_output_open(path.c_str());
     if (out == NULL)
-        exit(3);
+        return 3;
     fwrite(new_bytes.data(), 1, 4, c16_output_get_stream(out));
     fflush(c16_output_get_stream(out));
     if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
-        exit(no_console);
+        return no_console;
     if (WaitForSingleObject(program_saw_ctrl_c, 10000) != WAIT_OBJECT_0)
-        exit(5);
+        return 5;
     fwrite(new_bytes.data() + 4, 1, new_bytes.size() - 4, c16_output_get_stream(out));
     errno = 0;
     bool refused = c16_output_close(out) != 0 && errno == EINTR;
     c16_output_abandon(out);
-    exit(refused ? 0 : 6);
+    return refused ? 0 : 6;
 }
 
 int child_status;
@@ -217,7 +217,12 @@ TEST(WindowsOutputDeathTest, CtrlCUndoesTheOutputBeforeTheProgramsHandler)
     ScratchDir dir;
     std::string path = dir.file("walk.c16");
     write_bytes(path, old_bytes);
-    EXPECT_EXIT(interrupted_write(path),
+    EXPECT_EXIT(
+        {
+            int status = interrupted_write(path);
+            dir.remove_if_made_here();
+            exit(status);
+        },
                 [](int status) {
                     child_status = status;
                     return status == 0 || status == no_console;

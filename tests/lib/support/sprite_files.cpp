@@ -8,15 +8,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#ifdef _WIN32
-#include <filesystem>
-#include <random>
-#else
-#include <dirent.h>
-#include <ftw.h>
-#include <unistd.h>
-#endif
-
 LeBytes &LeBytes::u16(uint16_t v)
 {
     bytes.push_back((uint8_t)v);
@@ -44,79 +35,6 @@ LeBytes &LeBytes::words(const std::vector<uint16_t> &ws)
     return *this;
 }
 
-#ifdef _WIN32
-/* Windows: names as UTF-8 through std::filesystem's wide paths. */
-ScratchDir::ScratchDir()
-{
-    std::filesystem::path base = std::filesystem::temp_directory_path();
-    std::random_device seed;
-    for (int tries = 0; tries < 100; tries++) {
-        std::filesystem::path p = base / ("spritelib-test-" + std::to_string(seed()));
-        std::error_code ec;
-        if (std::filesystem::create_directory(p, ec)) {
-            path = p.u8string();
-            return;
-        }
-    }
-    throw std::runtime_error("cannot make a scratch folder");
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::u8path(path), ec);
-}
-
-std::vector<std::string> ScratchDir::entries() const
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto &e : std::filesystem::directory_iterator(std::filesystem::u8path(path), ec))
-        names.push_back(e.path().filename().u8string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-#else
-ScratchDir::ScratchDir()
-{
-    const char *tmp = getenv("TMPDIR");
-    std::string templ = std::string(tmp != NULL && *tmp != '\0' ? tmp : "/tmp") +
-                        "/spritelib-test-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == NULL)
-        throw std::runtime_error("mkdtemp failed");
-    path = buf.data();
-}
-
-static int remove_entry(const char *p, const struct stat *, int, struct FTW *)
-{
-    return remove(p);
-}
-
-ScratchDir::~ScratchDir()
-{
-    nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-std::vector<std::string> ScratchDir::entries() const
-{
-    std::vector<std::string> names;
-    DIR *dir = opendir(path.c_str());
-    if (dir == NULL)
-        return names;
-    while (struct dirent *e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-#endif
-
 void write_bytes(const std::string &path, const Bytes &bytes)
 {
     FILE *fp = c16_file_open(path.c_str(), "wb");
@@ -127,20 +45,6 @@ void write_bytes(const std::string &path, const Bytes &bytes)
         throw std::runtime_error("cannot write " + path);
     }
     fclose(fp);
-}
-
-Bytes read_bytes(const std::string &path)
-{
-    Bytes bytes;
-    FILE *fp = c16_file_open(path.c_str(), "rb");
-    if (fp == NULL)
-        return bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, fp)) > 0)
-        bytes.insert(bytes.end(), buf, buf + n);
-    fclose(fp);
-    return bytes;
 }
 
 C16Image *image_from_words(uint16_t width, uint16_t height, const std::vector<uint16_t> &words)

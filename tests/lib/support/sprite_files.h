@@ -1,5 +1,5 @@
 /* Files for the sprite reader and writer tests: bytes built field by field,
- * a scratch directory per test, and small images made from pixel words.
+ * and small images made from pixel words.
  */
 #ifndef TESTS_LIB_SUPPORT_SPRITE_FILES_H
 #define TESTS_LIB_SUPPORT_SPRITE_FILES_H
@@ -13,7 +13,7 @@
 #include "image.h"
 #include "sprite.h"
 
-typedef std::vector<uint8_t> Bytes;
+#include "scratch.h" /* Bytes, ScratchDir, read_bytes */
 
 /* A file built from little-endian fields, in the order they are added. */
 struct LeBytes {
@@ -24,21 +24,7 @@ struct LeBytes {
     LeBytes &words(const std::vector<uint16_t> &ws);
 };
 
-/* A fresh directory under TMPDIR (or /tmp), removed with all it holds when
- * the object goes. */
-struct ScratchDir {
-    std::string path;
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-    std::string file(const std::string &name) const { return path + "/" + name; }
-    /* Names in the directory, "." and ".." left out, sorted. */
-    std::vector<std::string> entries() const;
-};
-
 void write_bytes(const std::string &path, const Bytes &bytes);
-Bytes read_bytes(const std::string &path);
 
 /* An image of width x height pixel words, row by row (0 = transparent),
  * cut into runs by the library. */
