@@ -17,6 +17,7 @@
 #include "spritecore/reasons.h"
 #include "spritecore/sheet.h"
 #include "spritecore/shrink.h"
+#include "spritecore/texts.h"
 
 namespace {
 
@@ -146,7 +147,9 @@ bool fail(Context *c, GdkPixbufError code, const char *reason)
 {
     c->stage = STAGE_FAILED;
     c->code = code;
+    /* The core's clauses become the sentence a GError message is. */
     snprintf(c->failure, sizeof c->failure, "%s", reason);
+    text_capitalise(c->failure);
     bytes_free(&c->bytes);
     return false;
 }

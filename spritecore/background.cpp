@@ -25,7 +25,7 @@ bool background_band_to_rgb(C16Sprite *sprite, uint32_t band, uint8_t *const *ro
     if (band >= sprite->blk_height ||
         !c16_sprite_fill_blk_band(sprite, (uint16_t)band, rows)) {
         const char *last = c16_last_message();
-        *reason = last[0] != '\0' ? last : "The background's tiles could not be read";
+        *reason = last[0] != '\0' ? last : "the background's tiles could not be read";
         return false;
     }
     return true;
@@ -116,7 +116,7 @@ bool background_size_fits(uint64_t width, uint64_t height, const char *what,
 {
     const unsigned long long w = width, h = height;
     if (width == 0 || height == 0) {
-        *reason = text_printf("A %s of %llu x %llu pixels holds nothing to save as a background",
+        *reason = text_printf("a %s of %llu x %llu pixels holds nothing to save as a background",
                               what, w, h);
         return false;
     }
@@ -124,7 +124,7 @@ bool background_size_fits(uint64_t width, uint64_t height, const char *what,
     /* Each side is at most 2^32 / 128 tiles, so the product cannot wrap. */
     if (across > C16_MAX_U16_FIELD || down > C16_MAX_U16_FIELD ||
         across * down > C16_MAX_U16_FIELD) {
-        *reason = text_printf("A %s of %llu x %llu pixels needs %llu x %llu tiles; a background "
+        *reason = text_printf("a %s of %llu x %llu pixels needs %llu x %llu tiles; a background "
                               "holds at most %d",
                               what, w, h, (unsigned long long)across, (unsigned long long)down,
                               C16_MAX_U16_FIELD);
@@ -159,11 +159,11 @@ bool background_cut_add_band(BackgroundCut *cut, const uint8_t *const *rows, uns
                              std::string *reason)
 {
     if (cut->next_band >= cut->down) {
-        *reason = "The picture has more rows than its height";
+        *reason = "the picture has more rows than its height";
         return false;
     }
     if (channels != 1 && channels != 3) {
-        *reason = text_printf("Only RGB and grey pixels can be saved as a background, not "
+        *reason = text_printf("only RGB and grey pixels can be saved as a background, not "
                               "pixels of %u bytes",
                               channels);
         return false;
@@ -212,7 +212,7 @@ void background_cut_free(BackgroundCut *cut)
 C16Sprite *background_cut_finish(BackgroundCut *cut, std::string *reason)
 {
     if (cut->next_band != cut->down) {
-        *reason = "The picture ended before its last row";
+        *reason = "the picture ended before its last row";
         background_cut_free(cut);
         return NULL;
     }

@@ -28,7 +28,7 @@ std::string frame_layer_name(const char *path, unsigned index)
 static std::string library_reason(void)
 {
     const char *last = c16_last_message();
-    return last[0] != '\0' ? std::string(last) : std::string("The sprite library failed");
+    return last[0] != '\0' ? std::string(last) : std::string("the sprite library failed");
 }
 
 bool frame_to_rgba(C16Image *frame, uint8_t *dst, size_t stride, std::string *reason)
@@ -303,7 +303,7 @@ bool frame_words_from_rows(uint32_t width, uint32_t height, unsigned channels,
     if (!frame_size_fits(width, height, "picture", reason))
         return false;
     if (channels < 1 || channels > 4) {
-        *reason = text_printf("Pixels of %u bytes cannot be saved", channels);
+        *reason = text_printf("pixels of %u bytes cannot be saved", channels);
         return false;
     }
     if (!frame_words_new(width, height, "picture", out, reason))
@@ -375,11 +375,11 @@ C16Image *frame_from_picture(const Picture &picture, const FrameOptions &options
 bool frames_count_fits(uint64_t count, const char *what, std::string *reason)
 {
     if (count == 0) {
-        *reason = text_printf("There is no %s to save", what);
+        *reason = text_printf("there is no %s to save", what);
         return false;
     }
     if (count > C16_MAX_U16_FIELD) {
-        *reason = text_printf("There are %llu %ss to save; a sprite holds at most %d frames",
+        *reason = text_printf("there are %llu %ss to save; a sprite holds at most %d frames",
                               (unsigned long long)count, what, C16_MAX_U16_FIELD);
         return false;
     }
@@ -389,7 +389,7 @@ bool frames_count_fits(uint64_t count, const char *what, std::string *reason)
 bool frame_size_fits(uint64_t width, uint64_t height, const char *what, std::string *reason)
 {
     if (width > C16_MAX_U16_FIELD || height > C16_MAX_U16_FIELD) {
-        *reason = text_printf("A %s of %llu x %llu pixels is too large: sprite frames are at "
+        *reason = text_printf("a %s of %llu x %llu pixels is too large: sprite frames are at "
                               "most %d x %d",
                               what, (unsigned long long)width, (unsigned long long)height,
                               C16_MAX_U16_FIELD, C16_MAX_U16_FIELD);

@@ -8,7 +8,7 @@ bool picture_fits(uint32_t width, uint32_t height, uint64_t max_pixels, std::str
     if ((uint64_t)width * height > max_pixels) {
         char text[160];
         snprintf(text, sizeof text,
-                 "A picture of %u x %u pixels is larger than the %llu pixels allowed", width,
+                 "a picture of %u x %u pixels is larger than the %llu pixels allowed", width,
                  height, (unsigned long long)max_pixels);
         *reason = text;
         return false;
@@ -25,7 +25,7 @@ bool picture_new(Picture *out, uint32_t width, uint32_t height, unsigned channel
     size_t bytes = (size_t)width * height * channels;
     uint8_t *data = (uint8_t *)calloc(bytes > 0 ? bytes : 1, 1);
     if (data == NULL) {
-        *reason = "Out of memory";
+        *reason = "out of memory";
         return false;
     }
     *out = Picture{width, height, channels, data};

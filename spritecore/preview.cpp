@@ -108,7 +108,7 @@ static bool background_preview(C16Sprite *sprite, uint32_t size, Picture *out,
     uint32_t across = sprite->blk_width, down = sprite->blk_height;
     uint32_t width = across * C16_BLK_TILE, height = down * C16_BLK_TILE;
     if (across == 0 || down == 0 || sprite->count < across * down) {
-        *reason = "The background holds no picture to show";
+        *reason = "the background holds no picture to show";
         return false;
     }
     uint32_t longer = width > height ? width : height;
@@ -155,7 +155,7 @@ static bool background_preview(C16Sprite *sprite, uint32_t size, Picture *out,
 static bool out_of_memory(Picture *out, uint32_t size, std::string *reason)
 {
     picture_free(out);
-    *reason = text_printf("There is not enough memory for a preview of %u pixels", (unsigned)size);
+    *reason = text_printf("there is not enough memory for a preview of %u pixels", (unsigned)size);
     return false;
 }
 

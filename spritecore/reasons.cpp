@@ -6,7 +6,7 @@
 #include <cstring>
 
 const char REASON_CLAUSE[] = "";
-const char NO_FRAME_TO_SHOW[] = "The sprite holds no frame to show";
+const char NO_FRAME_TO_SHOW[] = "the sprite holds no frame to show";
 
 std::string text_printf(const char *format, ...)
 {

@@ -1,7 +1,11 @@
 /* How the core words a failure for a person.  A clause says what is wrong
  * with the file ("the file is empty"); a reason names the file it is about:
  * "Could not open 'walk.c16': the file is empty", or, for a front-end that
- * has no name to give, the clause alone as a sentence ("The file is empty"). */
+ * has no name to give, the clause alone as a sentence ("The file is empty").
+ * Every other reason the core gives (limits, memory, a background's cut) is
+ * a clause, which each front-end words once at its boundary: a sentence
+ * for GIMP and the image loaders (text_capitalise, texts.h), a line after
+ * the file's name for the converter. */
 #ifndef SPRITECORE_REASONS_H
 #define SPRITECORE_REASONS_H
 
@@ -12,7 +16,7 @@
  * walk.c16: the file is empty").  Told apart by its address. */
 extern const char REASON_CLAUSE[];
 
-/* A sprite without a frame of at least 1 x 1 pixels. */
+/* The clause for a sprite without a frame of at least 1 x 1 pixels. */
 extern const char NO_FRAME_TO_SHOW[];
 
 /* printf into a std::string. */

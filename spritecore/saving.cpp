@@ -131,7 +131,7 @@ bool sprite_save_to_stream(C16Sprite *sprite, FILE *fp, const char *what, std::s
     const char *clause = c16_ERR == C16_ERR_RANGE ? TOO_LARGE
                          : errno != 0             ? strerror(errno)
                                                   : c16_last_message();
-    *reason = text_printf("Could not write %s: %s", what, clause);
+    *reason = text_printf("could not write %s: %s", what, clause);
     return false;
 }
 

@@ -34,7 +34,7 @@ bool sprite_save(C16Sprite *sprite, const char *path, const char *name, std::str
 bool sprite_save(C16Sprite *sprite, const char *path, std::string *reason);
 
 /* Computes the headers and writes the file's bytes straight to fp (standard
- * output), flushed; reasons say "Could not write <what>: ...". */
+ * output), flushed; reasons are clauses ("could not write <what>: ..."). */
 bool sprite_save_to_stream(C16Sprite *sprite, FILE *fp, const char *what, std::string *reason);
 
 /* Writes size bytes as the whole file path; the same reasons. */

@@ -57,7 +57,7 @@ bool shrink_begin(Shrink *s, uint32_t width, uint32_t height, uint32_t out_width
                   std::string *reason)
 {
     if (out_width == 0 || out_height == 0 || out_width > width || out_height > height) {
-        *reason = text_printf("A picture of %u x %u pixels cannot be made %u x %u", width,
+        *reason = text_printf("a picture of %u x %u pixels cannot be made %u x %u", width,
                               height, out_width, out_height);
         return false;
     }

@@ -63,7 +63,7 @@ static std::string failure_json(const std::string &file, const std::string &reas
     std::string out = "  {\"file\": ";
     json_quote(&out, file);
     out += ", \"error\": ";
-    json_quote(&out, as_clause(reason));
+    json_quote(&out, reason);
     return out + "}";
 }
 

@@ -1,6 +1,5 @@
 #include "report.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,18 +113,10 @@ void report_init(bool quiet, bool verbose)
     verbose_mode = verbose;
 }
 
-std::string as_clause(std::string reason)
-{
-    if (reason.size() > 1 && isupper((unsigned char)reason[0]) &&
-        (islower((unsigned char)reason[1]) || reason[1] == ' '))
-        reason[0] = (char)tolower((unsigned char)reason[0]);
-    return reason;
-}
-
 void report_failure(const std::string &file, const std::string &reason)
 {
     std::lock_guard<std::mutex> g(lock);
-    say_locked(stderr, std::string(program_name) + ": " + file + ": " + as_clause(reason) + "\n");
+    say_locked(stderr, std::string(program_name) + ": " + file + ": " + reason + "\n");
 }
 
 void report_warning(const std::string &file, const std::string &text)

@@ -11,10 +11,7 @@
 
 void report_init(bool quiet, bool verbose);
 
-/* The core words reasons as sentences; after a file's name they read as a
- * clause: a first word like "The" loses its capital, "BLK" keeps it. */
-std::string as_clause(std::string reason);
-
+/* reason is a clause, as the core gives them ("the file is empty"). */
 void report_failure(const std::string &file, const std::string &reason);
 /* Unless quiet. */
 void report_warning(const std::string &file, const std::string &text);

@@ -440,7 +440,7 @@ void make_frames(const Options &opts, const std::vector<SheetFrame> &frames, She
         if (frame == NULL) {
             std::lock_guard<std::mutex> g(cut->m);
             cut->made_ok = false;
-            cut->reason = text_printf("frame %u: ", (unsigned)k) + as_clause(why);
+            cut->reason = text_printf("frame %u: ", (unsigned)k) + why;
             return;
         }
     }

@@ -111,10 +111,8 @@ bool png_frame_words(const std::string &file, const FrameOptions &options, Frame
     PngBands bands;
     bands.rows = 64;
     bands.size = [&](uint32_t w, uint32_t h, unsigned c, std::string *why) {
-        if (!frame_size_fits(w, h, "picture", why)) {
-            *why = as_clause(*why);
+        if (!frame_size_fits(w, h, "picture", why))
             return false;
-        }
         size_t n = (size_t)w * h;
         words.words = (uint16_t *)malloc(n > 0 ? n * sizeof(uint16_t) : 1);
         if (words.words == NULL) {

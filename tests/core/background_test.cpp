@@ -98,12 +98,12 @@ TEST(BackgroundCut, SizesTheFormatCannotHoldAreRefusedFirst)
         uint32_t width, height;
         const char *reason;
     } cases[] = {
-        {0, 5, "A drawable of 0 x 5 pixels holds nothing to save as a background"},
+        {0, 5, "a drawable of 0 x 5 pixels holds nothing to save as a background"},
         {32768, 32768,
-         "A drawable of 32768 x 32768 pixels needs 256 x 256 tiles; a background holds at most "
+         "a drawable of 32768 x 32768 pixels needs 256 x 256 tiles; a background holds at most "
          "65535"},
         {65536u * 128, 1,
-         "A drawable of 8388608 x 1 pixels needs 65536 x 1 tiles; a background holds at most "
+         "a drawable of 8388608 x 1 pixels needs 65536 x 1 tiles; a background holds at most "
          "65535"},
     };
     for (const auto &c : cases) {
@@ -121,7 +121,7 @@ TEST(BackgroundCut, SizesTheFormatCannotHoldAreRefusedFirst)
     background_cut_free(cut);
     /* Sides past 32 bits, as a host may report them: refused, not wrapped. */
     EXPECT_FALSE(background_size_fits(uint64_t(1) << 40, 128, "picture", &reason));
-    EXPECT_EQ(reason, "A picture of 1099511627776 x 128 pixels needs 8589934592 x 1 tiles; a "
+    EXPECT_EQ(reason, "a picture of 1099511627776 x 128 pixels needs 8589934592 x 1 tiles; a "
                       "background holds at most 65535");
     EXPECT_FALSE(background_size_fits(128, (uint64_t(1) << 32) + 128, "picture", &reason));
 }
@@ -132,17 +132,17 @@ TEST(BackgroundCut, BandsMustMatchTheSize)
     BackgroundCut *cut = background_cut_new(10, 10, "picture", &reason);
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(background_cut_finish(cut, &reason), nullptr);
-    EXPECT_EQ(reason, "The picture ended before its last row");
+    EXPECT_EQ(reason, "the picture ended before its last row");
 
     cut = background_cut_new(1, 1, "picture", &reason);
     uint8_t px[4] = {1, 2, 3, 4};
     const uint8_t *rows[] = {px};
     EXPECT_FALSE(background_cut_add_band(cut, rows, 4, &reason));
-    EXPECT_EQ(reason, "Only RGB and grey pixels can be saved as a background, not pixels of 4 "
+    EXPECT_EQ(reason, "only RGB and grey pixels can be saved as a background, not pixels of 4 "
                       "bytes");
     EXPECT_TRUE(background_cut_add_band(cut, rows, 3, &reason));
     EXPECT_FALSE(background_cut_add_band(cut, rows, 3, &reason));
-    EXPECT_EQ(reason, "The picture has more rows than its height");
+    EXPECT_EQ(reason, "the picture has more rows than its height");
     background_cut_free(cut);
 }
 

@@ -239,15 +239,15 @@ TEST(Frames, LimitsAreTheSixteenBitFields)
     std::string reason;
     EXPECT_TRUE(frames_count_fits(65535, "layer", &reason));
     EXPECT_FALSE(frames_count_fits(65536, "layer", &reason));
-    EXPECT_EQ(reason, "There are 65536 layers to save; a sprite holds at most 65535 frames");
+    EXPECT_EQ(reason, "there are 65536 layers to save; a sprite holds at most 65535 frames");
     EXPECT_FALSE(frames_count_fits(0, "picture", &reason));
-    EXPECT_EQ(reason, "There is no picture to save");
+    EXPECT_EQ(reason, "there is no picture to save");
     EXPECT_TRUE(frame_size_fits(65535, 65535, "layer", &reason));
     EXPECT_FALSE(frame_size_fits(65536, 2, "layer", &reason));
-    EXPECT_EQ(reason, "A layer of 65536 x 2 pixels is too large: sprite frames are at most "
+    EXPECT_EQ(reason, "a layer of 65536 x 2 pixels is too large: sprite frames are at most "
                       "65535 x 65535");
     EXPECT_FALSE(frame_size_fits(1, 65536, "picture", &reason));
-    EXPECT_EQ(reason, "A picture of 1 x 65536 pixels is too large: sprite frames are at most "
+    EXPECT_EQ(reason, "a picture of 1 x 65536 pixels is too large: sprite frames are at most "
                       "65535 x 65535");
 }
 
@@ -266,7 +266,7 @@ TEST(Frames, ASpriteOfFramesCarriesItsKindsFlags)
     }
     std::string reason;
     EXPECT_EQ(sprite_of_frames(C16_FILE_C16, nullptr, 0, &reason), nullptr);
-    EXPECT_EQ(reason, "There is no frame to save");
+    EXPECT_EQ(reason, "there is no frame to save");
 }
 
 } // namespace

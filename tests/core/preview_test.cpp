@@ -46,7 +46,7 @@ TEST(Preview, AFrameAtItsSizeIsTheFrame)
               (std::vector<uint8_t>{248, 0, 0, 255, 0, 0, 0, 0}));
     picture_free(&p);
     EXPECT_FALSE(preview_frame(s, 1, 128, &p, &reason));
-    EXPECT_EQ(reason, "The sprite holds no frame to show");
+    EXPECT_EQ(reason, "the sprite holds no frame to show");
     c16_sprite_free(s);
 }
 

@@ -113,7 +113,7 @@ TEST(Saving, AStreamGetsTheFilesBytes)
     FILE *full = fopen("/dev/full", "wb");
     if (full != NULL) {
         EXPECT_FALSE(sprite_save_to_stream(s, full, "standard output", &reason));
-        EXPECT_EQ(reason, "Could not write standard output: No space left on device");
+        EXPECT_EQ(reason, "could not write standard output: No space left on device");
         fclose(full);
     }
     c16_sprite_free(s);

@@ -101,7 +101,7 @@ TEST(SheetOfSprite, LimitIsCheckedOnTheWholeSheet)
     EXPECT_EQ(l.width, 60u);
     EXPECT_EQ(l.height, 40u);
     EXPECT_FALSE(sheet_of_sprite(s, 2399, &l, &reason));
-    EXPECT_EQ(reason, "A picture of 60 x 40 pixels is larger than the 2399 pixels allowed");
+    EXPECT_EQ(reason, "a picture of 60 x 40 pixels is larger than the 2399 pixels allowed");
     c16_sprite_free(s);
 }
 
@@ -111,7 +111,7 @@ TEST(SheetOfSprite, FramesWithoutPixelsAreRefused)
     SheetLayout l{};
     std::string reason;
     EXPECT_FALSE(sheet_of_sprite(s, PICTURE_MAX_PIXELS, &l, &reason));
-    EXPECT_EQ(reason, "The sprite holds no frame to show");
+    EXPECT_EQ(reason, "the sprite holds no frame to show");
     c16_sprite_free(s);
 }
 

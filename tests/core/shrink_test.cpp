@@ -159,7 +159,7 @@ TEST(Shrink, NoSideMayGrowOrVanish)
     uint8_t row[64];
     std::string reason;
     EXPECT_FALSE(sheet_shrunk_to_rgba(s, l, 5, 4, row, 20, &reason));
-    EXPECT_EQ(reason, "A picture of 4 x 4 pixels cannot be made 5 x 4");
+    EXPECT_EQ(reason, "a picture of 4 x 4 pixels cannot be made 5 x 4");
     EXPECT_FALSE(sheet_shrunk_to_rgba(s, l, 4, 0, row, 16, &reason));
     c16_sprite_free(s);
 }
