@@ -170,18 +170,39 @@ bool fail_memory(Context *c)
     return fail(c, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, text);
 }
 
-/* What the reader says of the bytes held, which it refuses: a fault the
- * header shows, or a file that ends too soon. */
-std::string refusal(const Context &c)
+/* Whether the library or core call just made, under the same lock, failed
+ * for want of memory rather than for what the file holds. */
+bool ran_out_of_memory()
+{
+    return c16_ERR == C16_ERR_MEMORY || c16_read_cause() == C16_CAUSE_MEMORY;
+}
+
+/* The code for a failure of the library or the core, read under the lock
+ * of the call that failed. */
+GdkPixbufError failure_code()
+{
+    return ran_out_of_memory() ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY
+                               : GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
+}
+
+/* The load fails with what the reader says of the bytes held, which it
+ * refuses: a fault the header shows, or a file that ends too soon. */
+bool fail_refused(Context *c)
 {
     std::string reason;
-    LibraryCall call;
-    C16Sprite *sprite = sprite_open_memory(c.bytes.data, c.bytes.size, c.kind, NULL, &reason);
-    if (sprite != NULL) {
-        c16_sprite_free(sprite);
-        reason = "The file ends before its header is complete";
+    GdkPixbufError code = GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
+    {
+        LibraryCall call;
+        C16Sprite *sprite =
+            sprite_open_memory(c->bytes.data, c->bytes.size, c->kind, NULL, &reason);
+        if (sprite != NULL) {
+            c16_sprite_free(sprite);
+            reason = "The file ends before its header is complete";
+        } else {
+            code = failure_code();
+        }
     }
-    return reason;
+    return fail(c, code, reason);
 }
 
 /* The whole picture's size, from the header alone. */
@@ -270,9 +291,15 @@ bool read_header(Context *c, bool at_end)
     std::string reason;
     switch (outline_read(&c->outline, c->bytes.data, c->bytes.size)) {
     case OUTLINE_MORE:
-        return at_end ? fail(c, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, refusal(*c)) : true;
+        return at_end ? fail_refused(c) : true;
     case OUTLINE_DAMAGED:
-        return fail(c, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, refusal(*c));
+        /* The reason may name another format by a signature a little
+         * past the fault (a WebP file's "WEBP" at byte 8): it is worded
+         * once the bytes it reads are in, so that it is the same however
+         * the host cuts its pieces, and the reader's for the whole file. */
+        if (!at_end && c->bytes.size < (size_t)IDENTIFY_SIGNATURE_BYTES)
+            return true;
+        return fail_refused(c);
     case OUTLINE_TOO_LARGE:
         /* The sheet of count cells of the largest frame so far is over
          * the limit already; the reason names that sheet. */
@@ -363,6 +390,7 @@ bool draw_frames(Context *c, C16Sprite *sprite, PixbufHold *made)
     SheetLayout layout{};
     std::string reason;
     bool fits;
+    GdkPixbufError code = GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
     {
         LibraryCall call;
         fits = sheet_of_sprite(sprite, PICTURE_MAX_PIXELS, &layout, &reason);
@@ -384,9 +412,11 @@ bool draw_frames(Context *c, C16Sprite *sprite, PixbufHold *made)
                                          pixels + (size_t)v.y * stride + (size_t)v.x * 4,
                                          stride, &reason);
         }
+        if (!drawn)
+            code = failure_code();
     }
     if (!drawn)
-        return fail(c, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, reason);
+        return fail(c, code, reason);
     updated(*c, made->pixbuf, 0, c->out_height);
     return true;
 }
@@ -403,13 +433,16 @@ bool draw_background(Context *c, C16Sprite *sprite, PixbufHold *made)
     std::string reason;
     if (!whole_size_wanted(*c)) {
         bool drawn;
+        GdkPixbufError code = GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
         {
             LibraryCall call;
             drawn = background_shrunk_to_rgb(sprite, c->out_width, c->out_height, pixels,
                                              stride, &reason);
+            if (!drawn)
+                code = failure_code();
         }
         if (!drawn)
-            return fail(c, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, reason);
+            return fail(c, code, reason);
         updated(*c, made->pixbuf, 0, c->out_height);
         return true;
     }
@@ -418,12 +451,15 @@ bool draw_background(Context *c, C16Sprite *sprite, PixbufHold *made)
         for (uint32_t k = 0; k < C16_BLK_TILE; k++)
             rows[k] = pixels + ((size_t)band * C16_BLK_TILE + k) * stride;
         bool filled;
+        GdkPixbufError code = GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
         {
             LibraryCall call;
             filled = background_band_to_rgb(sprite, band, rows, &reason);
+            if (!filled)
+                code = failure_code();
         }
         if (!filled)
-            return fail(c, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, reason);
+            return fail(c, code, reason);
         updated(*c, made->pixbuf, band * C16_BLK_TILE, C16_BLK_TILE);
     }
     return true;
@@ -447,14 +483,17 @@ bool finish(Context *c, GdkPixbuf **out)
     bytes_fit(&c->bytes);
     SpriteHold opened;
     std::string reason;
+    GdkPixbufError code = GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
     {
         LibraryCall call;
         opened.sprite = sprite_open_memory(c->bytes.data, c->bytes.size, c->kind, NULL, &reason);
+        if (opened.sprite == NULL)
+            code = failure_code();
     }
     /* The sprite holds its own copy of every pixel. */
     bytes_free(&c->bytes);
     if (opened.sprite == NULL)
-        return fail(c, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, reason);
+        return fail(c, code, reason);
     PixbufHold made;
     bool drawn = c->kind == C16_FILE_BLK ? draw_background(c, opened.sprite, &made)
                                          : draw_frames(c, opened.sprite, &made);

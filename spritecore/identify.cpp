@@ -106,7 +106,7 @@ struct Signature {
 };
 
 #define SIG(at, text, what) {at, text, sizeof text - 1, what}
-const Signature SIGNATURES[] = {
+constexpr Signature SIGNATURES[] = {
     SIG(0, "\x89PNG\r\n\x1a\n", "a PNG picture"),
     SIG(0, "\xff\xd8\xff", "a JPEG picture"),
     SIG(0, "GIF87a", "a GIF picture"),
@@ -125,6 +125,15 @@ const Signature SIGNATURES[] = {
     SIG(0, "\x7f" "ELF", "a program (ELF)"),
 };
 #undef SIG
+
+constexpr bool signatures_within_reach()
+{
+    for (const Signature &s : SIGNATURES)
+        if (s.at + s.len > IDENTIFY_SIGNATURE_BYTES)
+            return false;
+    return true;
+}
+static_assert(signatures_within_reach(), "a signature past IDENTIFY_SIGNATURE_BYTES");
 
 }  // namespace
 

@@ -24,6 +24,10 @@ enum { IDENTIFY_HEAD_BYTES = 65536 };
  * file_size bytes in all; C16_FILE_INVALID when it is none. */
 C16FileType identify_sprite(const uint8_t *head, size_t head_len, uint64_t file_size);
 
+/* How many of a file's first bytes identify_other looks at: a reason that
+ * names another format can depend on no byte past them. */
+enum { IDENTIFY_SIGNATURE_BYTES = 12 };
+
 /* "a PNG picture" and the like for the common file formats a sprite's
  * name is given to by mistake, judged by their signatures; NULL for none. */
 const char *identify_other(const uint8_t *head, size_t head_len);

@@ -180,10 +180,12 @@ static C16Sprite *open_memory(const void *data, size_t size, C16FileType kind,
 }
 
 /* The reasons are strings: should the heap run out while they are made,
- * the sprite made so far is released and the reason is that. */
+ * the sprite made so far is released and the reason is that, with the code
+ * the library gives for its own allocations. */
 static C16Sprite *out_of_memory(C16Sprite *sprite, const char *name, std::string *reason)
 {
     c16_sprite_free(sprite);
+    c16_ERR = C16_ERR_MEMORY;
     try {
         *reason = open_failure(name, "there is not enough memory for what it holds");
     } catch (const std::bad_alloc &) {

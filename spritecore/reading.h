@@ -19,7 +19,9 @@
  * 5-6-5 words of the same colours (and flags bit 0 set), so that everything
  * after sees and saves the true colours.  A BLK's grid and tiles are checked
  * here, so a background that opens can be shown band by band.  NULL with
- * *reason set; the caller frees the sprite with c16_sprite_free. */
+ * *reason set; the caller frees the sprite with c16_sprite_free.  A failure
+ * for want of memory, the library's or this code's own, leaves c16_ERR at
+ * C16_ERR_MEMORY or c16_read_cause() at C16_CAUSE_MEMORY. */
 C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name,
                        std::string *reason);
 

@@ -44,7 +44,13 @@ static C16Output *output_open(const char *fname, int how)
      * the close. */
     setvbuf(fp, NULL, _IOFBF, 1 << 16);
     C16Output *self = (C16Output *)calloc(1, sizeof *self);
-    c16_assert(self != NULL);
+    if (self == NULL) {
+        c16_fail_memory(__FILE__, __LINE__, __func__, "self != NULL");
+        fclose(fp);
+        set_damage(platform_output_abandon(file));
+        errno = ENOMEM;
+        return NULL;
+    }
     self->file = file;
     self->stream = fp;
     return self;

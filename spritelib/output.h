@@ -34,7 +34,10 @@
  *
  * Failures of the system come with errno set and touch neither the log nor
  * c16_ERR; a NULL argument fails the library's precondition check (its line
- * on stderr, C16_ERR_NULL_ARG).
+ * on stderr, C16_ERR_NULL_ARG).  An allocation that fails is an ordinary
+ * failure too: the ERROR line of the library's allocations, C16_ERR_MEMORY
+ * and errno ENOMEM, with nothing left behind (no temporary file or backup,
+ * the target as it was).
  */
 #ifndef SPRITELIB_OUTPUT_H
 #define SPRITELIB_OUTPUT_H

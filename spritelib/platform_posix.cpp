@@ -185,7 +185,11 @@ static Pending *pending_take(void)
     }
     if (p == NULL) {
         p = (Pending *)calloc(1, sizeof *p);
-        c16_assert(p != NULL);
+        if (p == NULL) {
+            sigprocmask(SIG_SETMASK, &old, NULL);
+            output_no_memory("p != NULL");
+            return NULL;
+        }
         p->used.store(2);
         Pending *head = pending_list.load();
         do
@@ -213,20 +217,38 @@ static void pending_release(Pending *p)
     errno = saved;
 }
 
+char *text_copy(const char *text, size_t len)
+{
+    char *copy = (char *)malloc(len + 1);
+    if (copy == NULL) {
+        output_no_memory("copy != NULL");
+        return NULL;
+    }
+    memcpy(copy, text, len);
+    copy[len] = '\0';
+    return copy;
+}
+
 /* Follows symbolic links from fname to the file they name, so that saving
  * through a link replaces the link's target and keeps the link.  Returns a
- * new string (the name itself when it is no link), or NULL with ELOOP. */
+ * new string (the name itself when it is no link), or NULL with ELOOP (or
+ * ENOMEM). */
 static char *resolve_links(const char *fname)
 {
-    char *path = strdup(fname);
-    c16_assert(path != NULL);
+    char *path = text_copy(fname, strlen(fname));
+    if (path == NULL)
+        return NULL;
     for (int hops = 0; hops < 40; hops++) {
         struct stat st;
         if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode))
             return path;
         size_t cap = st.st_size > 0 ? (size_t)st.st_size + 1 : 4096;
         char *link = (char *)malloc(cap);
-        c16_assert(link != NULL);
+        if (link == NULL) {
+            free(path);
+            output_no_memory("link != NULL");
+            return NULL;
+        }
         ssize_t len = readlink(path, link, cap);
         if (len < 0 || (size_t)len >= cap) {
             free(link);
@@ -243,7 +265,12 @@ static char *resolve_links(const char *fname)
         }
         size_t dir = (size_t)(slash - path) + 1;
         char *joined = (char *)malloc(dir + (size_t)len + 1);
-        c16_assert(joined != NULL);
+        if (joined == NULL) {
+            free(link);
+            free(path);
+            output_no_memory("joined != NULL");
+            return NULL;
+        }
         memcpy(joined, path, dir);
         memcpy(joined + dir, link, (size_t)len + 1);
         free(link);
@@ -444,6 +471,8 @@ static int open_renamed(PlatformOutput *self, const char *target, bool exists,
                 return -1;
             in_place = true;
         } else if (exists && (!keep_identity(fd, st) || !keep_attributes(target, fd))) {
+            /* Out of memory: the output fails, as for any other need. */
+            const bool no_memory = errno == ENOMEM;
             close(fd);
             fd = -1;
             sigset_t old;
@@ -452,6 +481,10 @@ static int open_renamed(PlatformOutput *self, const char *target, bool exists,
                 unlinkat(p->dir_fd, p->temp, 0);
             p->temp[0] = '\0';
             sigprocmask(SIG_SETMASK, &old, NULL);
+            if (no_memory) {
+                errno = ENOMEM;
+                return -1;
+            }
             in_place = true;
         } else if (exists && fchmod(fd, st->st_mode & 07777) != 0) {
             int err = errno;
@@ -491,7 +524,11 @@ PlatformOutput *platform_output_open(const char *fname, int how, int *fd)
     }
 
     PlatformOutput *self = (PlatformOutput *)calloc(1, sizeof *self);
-    c16_assert(self != NULL);
+    if (self == NULL) {
+        free(target);
+        output_no_memory("self != NULL");
+        return NULL;
+    }
     self->create = how == PLATFORM_CREATE;
     if (exists && !S_ISREG(st.st_mode)) {
         self->mode = OUTPUT_DIRECT;
@@ -508,15 +545,20 @@ PlatformOutput *platform_output_open(const char *fname, int how, int *fd)
 
     self->pending = pending_take();
     const char *slash = strrchr(target, '/');
-    if (slash == NULL) {
-        self->dir = strdup(".");
-        self->base = strdup(target);
-    } else {
-        self->dir = strndup(target, slash == target ? 1 : (size_t)(slash - target));
-        self->base = strdup(slash + 1);
+    if (self->pending != NULL && slash == NULL) {
+        self->dir = text_copy(".", 1);
+        self->base = self->dir != NULL ? text_copy(target, strlen(target)) : NULL;
+    } else if (self->pending != NULL) {
+        self->dir = text_copy(target, slash == target ? 1 : (size_t)(slash - target));
+        self->base = self->dir != NULL ? text_copy(slash + 1, strlen(slash + 1)) : NULL;
     }
-    c16_assert(self->dir != NULL);
-    c16_assert(self->base != NULL);
+    if (self->base == NULL) {
+        /* Out of memory, and said so: nothing is made yet. */
+        free(target);
+        free(platform_output_abandon(self));
+        errno = ENOMEM;
+        return NULL;
+    }
     self->pending->dir_fd = open(self->dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (self->pending->dir_fd >= 0)
         *fd = open_renamed(self, target, exists, &st);

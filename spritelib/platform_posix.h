@@ -70,8 +70,22 @@ void fitted_name(PlatformOutput *self, const char *before, const char *after, ch
 
 /* platform_posix_attributes.cpp: gives the new file fd the extended
  * attributes of target (its ACLs among them) and no others; false when one
- * cannot be had, and a rename would then change them. */
+ * cannot be had, and a rename would then change them, or with errno ENOMEM
+ * when memory ran out (after its ERROR line: the output fails). */
 bool keep_attributes(const char *target, int fd);
+
+/* A copy of the first len bytes of text and a '\0', from the C heap as
+ * every block of the outputs (so that a heap that runs out is seen alike
+ * for each); NULL after the ERROR line of a failed allocation, with
+ * C16_ERR_MEMORY and errno ENOMEM. */
+char *text_copy(const char *text, size_t len);
+
+/* After a failed allocation: the ERROR line, C16_ERR_MEMORY, errno ENOMEM. */
+#define output_no_memory(cond)                                                    \
+    do {                                                                          \
+        c16_fail_memory(__FILE__, __LINE__, __func__, cond);                      \
+        errno = ENOMEM;                                                           \
+    } while (0)
 
 /* platform_posix_in_place.cpp: the target rewritten where it is, under a
  * lock, once its old bytes are safe in a backup.  The descriptor for the new

@@ -9,7 +9,8 @@
 
 /* The names of the extended attributes of a path or a descriptor, each
  * ended by '\0', in a block of *size bytes (malloc'd); NULL with *size 0
- * when there are none or the file system keeps none. */
+ * when there are none or the file system keeps none (or with *ok false and
+ * errno ENOMEM, when memory ran out). */
 static char *attribute_names(const char *path, int fd, ssize_t *size, bool *ok)
 {
     *ok = true;
@@ -21,7 +22,12 @@ static char *attribute_names(const char *path, int fd, ssize_t *size, bool *ok)
             return NULL;
         }
         char *names = (char *)malloc((size_t)n);
-        c16_assert(names != NULL);
+        if (names == NULL) {
+            output_no_memory("names != NULL");
+            *size = 0;
+            *ok = false;
+            return NULL;
+        }
         *size = path != NULL ? listxattr(path, names, (size_t)n) : flistxattr(fd, names, (size_t)n);
         if (*size >= 0)
             return names;
@@ -50,7 +56,10 @@ static bool copy_attribute(const char *path, const char *name, int fd)
         if (n < 0)
             return errno == ENODATA; /* gone meanwhile: nothing to keep */
         void *value = malloc(n > 0 ? (size_t)n : 1);
-        c16_assert(value != NULL);
+        if (value == NULL) {
+            output_no_memory("value != NULL");
+            return false;
+        }
         ssize_t got = getxattr(path, name, value, (size_t)n);
         bool ok = got >= 0 && fsetxattr(fd, name, value, (size_t)got, 0) == 0;
         int err = errno;
@@ -63,12 +72,13 @@ static bool copy_attribute(const char *path, const char *name, int fd)
 
 bool keep_attributes(const char *target, int fd)
 {
-    bool ok_old, ok_new;
-    ssize_t old_size, new_size;
+    bool ok_old, ok_new = false;
+    ssize_t old_size, new_size = 0;
     char *old_names = attribute_names(target, -1, &old_size, &ok_old);
     /* The new file may have been given some of its own, as an ACL its
      * folder passes on: it is to have the target's alone. */
-    char *new_names = attribute_names(NULL, fd, &new_size, &ok_new);
+    char *new_names =
+        ok_old ? attribute_names(NULL, fd, &new_size, &ok_new) : NULL;
     bool ok = ok_old && ok_new;
     for (ssize_t at = 0; ok && at < new_size; at += (ssize_t)strlen(new_names + at) + 1)
         if (!listed(old_names, old_size, new_names + at))

@@ -21,24 +21,32 @@
  * save is known from an editor's. */
 static const char BACKUP_MARK[] = "user.creatures-sprites.backup";
 
+/* folder/name, or NULL with errno ENOMEM. */
 static char *joined(const char *folder, const char *name)
 {
     size_t len = strlen(folder) + strlen(name) + 2;
     char *path = (char *)malloc(len);
-    c16_assert(path != NULL);
+    if (path == NULL) {
+        output_no_memory("path != NULL");
+        return NULL;
+    }
     snprintf(path, len, "%s/%s", folder, name);
     return path;
 }
 
-/* Whether the two files hold the same bytes. */
-static bool same_bytes(int a, int b)
+/* Whether the two files hold the same bytes: 1 or 0, or -1 with errno
+ * ENOMEM. */
+static int same_bytes(int a, int b)
 {
     struct stat sa, sb;
     if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0 || sa.st_size != sb.st_size)
-        return false;
+        return 0;
     enum { CHUNK = 65536 };
     char *buf = (char *)malloc(2 * CHUNK);
-    c16_assert(buf != NULL);
+    if (buf == NULL) {
+        output_no_memory("buf != NULL");
+        return -1;
+    }
     bool same = true;
     for (off_t at = 0; same && at < sa.st_size;) {
         ssize_t n = pread(a, buf, CHUNK, at);
@@ -47,20 +55,25 @@ static bool same_bytes(int a, int b)
         at += n;
     }
     free(buf);
-    return same;
+    return same ? 1 : 0;
 }
 
 /* A backup of ours that holds what the target holds now: left by a save
- * that stopped before changing a byte, and free to be made again. */
-static bool redundant_backup(int dir_fd, const char *name, int target_fd)
+ * that stopped before changing a byte, and free to be made again.  1 or 0,
+ * or -1 with errno ENOMEM. */
+static int redundant_backup(int dir_fd, const char *name, int target_fd)
 {
     int fd = openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return 0;
     struct stat st;
-    bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                fgetxattr(fd, BACKUP_MARK, NULL, 0) >= 0 && same_bytes(fd, target_fd);
+    int ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       fgetxattr(fd, BACKUP_MARK, NULL, 0) >= 0
+                   ? same_bytes(fd, target_fd)
+                   : 0;
     close(fd);
+    if (ours < 0)
+        errno = ENOMEM;
     return ours;
 }
 
@@ -98,9 +111,14 @@ static int name_backup(PlatformOutput *self, int dir_fd, int fd, mode_t mode)
             errno = err;
             return -1;
         }
-        if (n == 0 && !cleared && redundant_backup(dir_fd, name, p->target_fd)) {
-            cleared = unlinkat(dir_fd, name, 0) == 0;
-            n--;
+        if (n == 0 && !cleared) {
+            int redundant = redundant_backup(dir_fd, name, p->target_fd);
+            if (redundant < 0)
+                return -1;
+            if (redundant > 0) {
+                cleared = unlinkat(dir_fd, name, 0) == 0;
+                n--;
+            }
         }
     }
     errno = EEXIST;
@@ -145,8 +163,7 @@ static int cache_folder(char **path)
     const char *cache = getenv("XDG_CACHE_HOME");
     char *base;
     if (cache != NULL && cache[0] == '/') {
-        base = strdup(cache);
-        c16_assert(base != NULL);
+        base = text_copy(cache, strlen(cache));
     } else {
         const char *home = getenv("HOME");
         if (home == NULL || home[0] != '/') {
@@ -155,12 +172,16 @@ static int cache_folder(char **path)
         }
         base = joined(home, ".cache");
     }
+    if (base == NULL)
+        return -1;
     if (mkdir(base, 0700) != 0 && errno != EEXIST) {
         free(base);
         return -1;
     }
     *path = joined(base, "creatures-sprites");
     free(base);
+    if (*path == NULL)
+        return -1;
     if (mkdir(*path, 0700) != 0 && errno != EEXIST)
         return -1;
     return open(*path, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -198,8 +219,8 @@ static int keep_old_bytes(PlatformOutput *self, const struct stat *st)
             fd = make_backup(self, p->backup_dir_fd, mode);
         folder = cache;
     }
-    if (fd >= 0)
-        self->backup_path = joined(folder, p->backup);
+    if (fd >= 0 && (self->backup_path = joined(folder, p->backup)) == NULL)
+        fd = -1; /* out of memory: the backup goes with the output */
     free(cache);
     if (fd < 0)
         return -1;

@@ -384,9 +384,12 @@ static int c16_sprite_write_to_file(C16Sprite *self, const char *fname, FILE *st
     if (stream != NULL) {
         fp = stream;
     } else {
+        c16_ERR = C16_ERR_NONE;
         out = c16_output_open(fname);
         if (out != NULL)
             fp = c16_output_get_stream(out);
+        else if (c16_ERR == C16_ERR_MEMORY)
+            goto fail; /* its ERROR line said so; nothing was made */
     }
     c16_goto_if_fail(fp != NULL, C16_ERR_GENERAL, fail);
 

@@ -1,17 +1,21 @@
-/* The module's functions when C++ allocations fail: with operator new
- * failing at its first call, then at its second, and so on through a whole
- * load, every load fails with a GError for want of memory, or succeeds,
- * and nothing escapes to the host (an exception leaving a module function
- * ends the program that loaded it).  The functions are driven as
- * gdk-pixbuf drives them, with and without a size asked for. */
+/* The module's functions when allocations fail: with operator new, or the
+ * C heap the library draws from (the test is linked with --wrap for it,
+ * support/alloc_count.cpp), failing at its first call, then at its second,
+ * and so on through a whole load, every load fails with a GError for want
+ * of memory (GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, never a damaged file),
+ * or succeeds, and nothing escapes to the host (an exception leaving a
+ * module function ends the program that loaded it).  The functions are
+ * driven as gdk-pixbuf drives them, with and without a size asked for. */
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "loader.h"
+#include "support/alloc_count.h"
 #include "support/sprite_files.h"
 
 namespace {
@@ -151,20 +155,36 @@ struct Load {
     Bytes file;
 };
 
-TEST(PixbufAllocation, EveryFailedNewIsAnError)
+std::vector<Load> loads()
 {
     Bytes cut = c16_frames();
     cut.resize(cut.size() - 7);
-    const Load loads[] = {
+    return {
         {"C16 of three frames", C16_FILE_C16, c16_frames()},
         {"C16 of one frame", C16_FILE_C16, c16_example(0xF800, 0x001F)},
         {"S16", C16_FILE_S16, s16_example()},
         {"BLK", C16_FILE_BLK, blk_example()},
         {"a cut C16", C16_FILE_C16, cut},
     };
+}
+
+void expect_memory_error(const GError *error, long call)
+{
+    ASSERT_NE(error, nullptr) << "call " << call;
+    EXPECT_EQ(error->domain, GDK_PIXBUF_ERROR) << "call " << call;
+    EXPECT_EQ(error->code, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY)
+        << "call " << call << ": " << error->message;
+    /* The loader's words ("Not enough memory for a picture of ..."), or the
+     * reader's where it ran out itself. */
+    EXPECT_NE(strcasestr(error->message, "not enough memory"), nullptr)
+        << "call " << call << ": " << error->message;
+}
+
+TEST(PixbufAllocation, EveryFailedNewIsAnError)
+{
     Asked whole{1}, half{2}, none{0};
     Asked *asks[] = {NULL, &whole, &half, &none};
-    for (const Load &l : loads) {
+    for (const Load &l : loads()) {
         GdkPixbufModule m;
         memset(&m, 0, sizeof m);
         loader_fill_vtable(&m, l.kind);
@@ -186,15 +206,62 @@ TEST(PixbufAllocation, EveryFailedNewIsAnError)
                     break;
                 }
                 ASSERT_FALSE(ok) << "new failed at call " << calls << ", yet the load went on";
-                ASSERT_NE(error, nullptr) << "call " << calls;
-                /* The loader's words ("Not enough memory for a picture of ..."),
-                 * or the reader's where it ran out itself. */
-                EXPECT_NE(strcasestr(error->message, "not enough memory"), nullptr)
-                    << "call " << calls << ": " << error->message;
-                g_error_free(error);
+                expect_memory_error(error, calls);
+                g_clear_error(&error);
             }
             /* The load news at least once, so the sweep failed something. */
             EXPECT_GT(calls, 0);
+        }
+    }
+}
+
+/* The same with the C heap failing: the library's own allocations among
+ * them, whose failures it reports as C16_ERR_MEMORY or, from a read, the
+ * cause C16_CAUSE_MEMORY.  A failed shrink of a block the loader keeps
+ * anyway is no failure, so a load may end as it does with no allocation
+ * refused (a cut file's own reason) where one was. */
+TEST(PixbufAllocation, EveryFailedMallocThatStopsALoadIsAnError)
+{
+    Asked whole{1}, half{2};
+    Asked *asks[] = {NULL, &whole, &half};
+    for (const Load &l : loads()) {
+        GdkPixbufModule m;
+        memset(&m, 0, sizeof m);
+        loader_fill_vtable(&m, l.kind);
+        for (Asked *a : asks) {
+            SCOPED_TRACE(std::string(l.name) + ", " +
+                         (a == NULL ? "no size asked" : "1/" + std::to_string(a->divide)));
+            GError *own = NULL;
+            bool own_ok = load(m, l.file, a, &own);
+            if (prepared_pixbuf != NULL)
+                g_object_unref(prepared_pixbuf);
+            prepared_pixbuf = NULL;
+            std::string own_reason = own != NULL ? own->message : "";
+            g_clear_error(&own);
+            long calls = 0, failed_loads = 0;
+            for (;; calls++) {
+                GError *error = NULL;
+                alloc_count_begin();
+                alloc_fail_at(calls);
+                bool ok = load(m, l.file, a, &error);
+                bool refused = alloc_failed();
+                alloc_count_end();
+                if (prepared_pixbuf != NULL)
+                    g_object_unref(prepared_pixbuf);
+                prepared_pixbuf = NULL;
+                if (!refused) {
+                    g_clear_error(&error);
+                    break;
+                }
+                if (!ok && (own_ok || own_reason != error->message)) {
+                    failed_loads++;
+                    expect_memory_error(error, calls);
+                }
+                g_clear_error(&error);
+            }
+            /* The reader's allocations come first: some of them stopped
+             * the load. */
+            EXPECT_GT(failed_loads, 0);
         }
     }
 }

@@ -13,7 +13,8 @@
 namespace {
 
 /* Fed one byte a write, through a loader for the format: the bytes written
- * when a write failed (0 when none did), its reason, whether a size came. */
+ * when a write failed (0 when none did), its reason (or the close's, when
+ * no write failed), whether a size came. */
 struct ByteByByte {
     size_t failed_at = 0;
     std::string error;
@@ -38,7 +39,12 @@ void feed_bytes(const std::string &type, const Bytes &bytes, ByteByByte *out)
             g_error_free(error);
             break;
         }
-    gdk_pixbuf_loader_close(loader, NULL);
+    if (out->failed_at == 0 && !gdk_pixbuf_loader_close(loader, &error)) {
+        out->error = error->message;
+        g_error_free(error);
+    } else if (out->failed_at != 0) {
+        gdk_pixbuf_loader_close(loader, NULL);
+    }
     g_object_unref(loader);
 }
 
@@ -78,8 +84,9 @@ struct Refusal {
     const char *message;
 };
 
-/* A C16 file comes to the C16 module as what it is: refused at the byte
- * that shows the fault.  S16 and BLK files share their flags word, and any
+/* A C16 file comes to the C16 module as what it is: refused once the
+ * fault is in and the first 12 bytes, where a signature may yet show
+ * another format (a WebP file's "WEBP" at byte 8).  S16 and BLK files share their flags word, and any
  * file may come to another kind's module, so the rest are judged by what
  * their first 64 KiB hold (as the plug-ins judge a file's content) and
  * refused once those are in. */
@@ -91,10 +98,18 @@ TEST(PixbufHeader, RefusedOnceTheHeaderTellsIt)
     flags7.u32(7).u16(1);
     LeBytes no_frames;
     no_frames.u32(3).u16(0);
+    /* Flags 2 and no frames, then bytes 8 to 11 "WEBP". */
+    const Bytes webp = {0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1e, 0x00, 0x57, 0x45,
+                        0x42, 0x50, 0xff, 0x00, 0x04, 0x00, 0x01, 0x00, 0x2e, 0x00,
+                        0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xc3};
     LeBytes s16_large;
     s16_large.u32(1).u16(1).u32(14).u16(16385).u16(16385);
     const Refusal cases[] = {
-        {"a C16 of no frames", "c16", followed(no_frames.bytes, 65536), 6,
+        {"a C16 of no frames", "c16", followed(no_frames.bytes, 65536), 12,
+         "The file is not a valid C16 file (its data is damaged)"},
+        {"a C16 of no frames, WEBP at byte 8", "c16", webp, 12,
+         "The file is a WebP picture, not a C16 sprite"},
+        {"the same, ended at byte 10", "c16", Bytes(webp.begin(), webp.begin() + 10), 0,
          "The file is not a valid C16 file (its data is damaged)"},
         {"a C16 frame of 16385 x 16385", "c16", followed(c16_header(16385, 16385), 4096),
          6 + 4 + 4 * 16385,
