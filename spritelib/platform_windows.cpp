@@ -58,7 +58,11 @@ static wchar_t *wcs_join(const wchar_t *a, size_t alen, const wchar_t *b)
 {
     size_t blen = wcslen(b);
     wchar_t *s = (wchar_t *)malloc((alen + blen + 1) * sizeof *s);
-    c16_assert(s != NULL);
+    if (s == NULL) {
+        c16_fail_memory(__FILE__, __LINE__, __func__, "s != NULL");
+        errno = ENOMEM;
+        return NULL;
+    }
     memcpy(s, a, alen * sizeof *s);
     memcpy(s + alen, b, (blen + 1) * sizeof *s);
     return s;
@@ -66,7 +70,8 @@ static wchar_t *wcs_join(const wchar_t *a, size_t alen, const wchar_t *b)
 
 /* The file a symbolic link or junction leads to, so that saving through a
  * link replaces what it names and keeps the link; the name itself when it is
- * none or cannot be followed. */
+ * none or cannot be followed.  NULL (name released, errno ENOMEM) when the
+ * memory for the path is not there. */
 static wchar_t *final_name(wchar_t *name, DWORD attributes)
 {
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -81,9 +86,20 @@ static wchar_t *final_name(wchar_t *name, DWORD attributes)
     wchar_t *path = NULL;
     if (n > 0 && n < MAX_PATH) {
         path = wcs_join(small, n, L"");
+        if (path == NULL) {
+            CloseHandle(h);
+            free(name);
+            return NULL;
+        }
     } else if (n >= MAX_PATH) {
         path = (wchar_t *)malloc((n + 1) * sizeof *path);
-        c16_assert(path != NULL);
+        if (path == NULL) {
+            c16_fail_memory(__FILE__, __LINE__, __func__, "path != NULL");
+            CloseHandle(h);
+            free(name);
+            errno = ENOMEM;
+            return NULL;
+        }
         if (GetFinalPathNameByHandleW(h, path, n + 1, FILE_NAME_NORMALIZED) == 0 ||
             GetFinalPathNameByHandleW(h, path, n + 1, FILE_NAME_NORMALIZED) > n) {
             free(path);
@@ -140,7 +156,11 @@ static HANDLE create_temp(PlatformOutput *self)
     }
     size_t total = dir + 1 + len + 1 + 6;
     wchar_t *temp = (wchar_t *)malloc((total + 1) * sizeof *temp);
-    c16_assert(temp != NULL);
+    if (temp == NULL) {
+        c16_fail_memory(__FILE__, __LINE__, __func__, "temp != NULL");
+        errno = ENOMEM;
+        return INVALID_HANDLE_VALUE;
+    }
     memcpy(temp, self->target, dir * sizeof *temp);
     temp[dir] = L'.';
     memcpy(temp + dir + 1, base, len * sizeof *temp);
@@ -251,12 +271,22 @@ PlatformOutput *platform_output_open(const char *fname, int how, int *fd)
         return NULL;
     }
     PlatformOutput *self = (PlatformOutput *)calloc(1, sizeof *self);
-    c16_assert(self != NULL);
+    if (self == NULL) {
+        c16_fail_memory(__FILE__, __LINE__, __func__, "self != NULL");
+        free(target);
+        errno = ENOMEM;
+        return NULL;
+    }
     self->handle = INVALID_HANDLE_VALUE;
     self->exists = exists;
     self->create = how == PLATFORM_CREATE;
     self->attributes = attributes;
     self->target = exists ? final_name(target, attributes) : target;
+    if (self->target == NULL) {
+        free(self);
+        errno = ENOMEM;
+        return NULL;
+    }
 
     if (exists && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         HANDLE h = CreateFileW(self->target, FILE_READ_ATTRIBUTES,

@@ -14,7 +14,11 @@ wchar_t *c16_widen(const char *fname)
         return NULL;
     }
     wchar_t *w = (wchar_t *)malloc((size_t)n * sizeof *w);
-    c16_assert(w != NULL);
+    if (w == NULL) {
+        c16_fail_memory(__FILE__, __LINE__, __func__, "w != NULL");
+        errno = ENOMEM;
+        return NULL;
+    }
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, fname, -1, w, n);
     return w;
 }
@@ -27,7 +31,11 @@ char *c16_narrow(const wchar_t *name)
         return NULL;
     }
     char *s = (char *)malloc((size_t)n);
-    c16_assert(s != NULL);
+    if (s == NULL) {
+        c16_fail_memory(__FILE__, __LINE__, __func__, "s != NULL");
+        errno = ENOMEM;
+        return NULL;
+    }
     WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, s, n, NULL, NULL);
     return s;
 }
