@@ -60,22 +60,11 @@ int command_convert(const Options &opts)
         report_failure(opts.output, "the folder does not exist");
         return 1;
     }
-    Claims claims;
-    claims.force = opts.force;
-    for (const std::string &f : opts.files)
-        claims_add_input(&claims, f);
+    Claims claims = input_claims(opts, opts.files);
     std::string suffix = std::string(".") + kind_extension(opts.to);
-    size_t n = opts.files.size();
-    std::vector<Converted> items(n);
+    std::vector<Converted> items(opts.files.size());
     int status = 0;
-    progress_start(n);
-    auto prepare = [&](size_t i) {
-        try {
-            convert_prepare(opts, opts.files[i], &items[i]);
-        } catch (const std::bad_alloc &) {
-            items[i].reason = "not enough memory";
-        }
-    };
+    auto prepare = [&](size_t i) { convert_prepare(opts, opts.files[i], &items[i]); };
     auto finish = [&](size_t i) {
         Converted &c = items[i];
         const std::string &file = opts.files[i];
@@ -95,7 +84,6 @@ int command_convert(const Options &opts)
         c16_sprite_free(c.sprite);
         c.sprite = NULL;
     };
-    run_in_order(n, opts.jobs, [&](size_t i) { progress_item(i, opts.files[i]); }, prepare, finish);
-    progress_end();
+    each_input(opts, opts.files, items, prepare, finish);
     return status;
 }

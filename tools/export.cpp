@@ -128,21 +128,10 @@ int command_export(const Options &opts)
         report_failure(opts.output, "the folder does not exist");
         return 1;
     }
-    Claims claims;
-    claims.force = opts.force;
-    for (const std::string &f : opts.files)
-        claims_add_input(&claims, f);
-    size_t n = opts.files.size();
-    std::vector<ExportItem> items(n);
+    Claims claims = input_claims(opts, opts.files);
+    std::vector<ExportItem> items(opts.files.size());
     int status = 0;
-    progress_start(n);
-    auto prepare = [&](size_t i) {
-        try {
-            export_prepare(opts, opts.files[i], &items[i]);
-        } catch (const std::bad_alloc &) {
-            items[i].reason = "not enough memory";
-        }
-    };
+    auto prepare = [&](size_t i) { export_prepare(opts, opts.files[i], &items[i]); };
     auto finish = [&](size_t i) {
         ExportItem &item = items[i];
         if (!item.reason.empty()) {
@@ -175,7 +164,6 @@ int command_export(const Options &opts)
         c16_sprite_free(item.sprite);
         item.sprite = NULL;
     };
-    run_in_order(n, opts.jobs, [&](size_t i) { progress_item(i, opts.files[i]); }, prepare, finish);
-    progress_end();
+    each_input(opts, opts.files, items, prepare, finish);
     return status;
 }

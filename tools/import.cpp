@@ -219,9 +219,6 @@ int command_import(const Options &opts)
         report_failure(opts.output, "the folder does not exist");
         return 1;
     }
-    Claims claims;
-    claims.force = opts.force;
-    for (const std::string &f : files)
-        claims_add_input(&claims, f);
+    Claims claims = input_claims(opts, files);
     return opts.each ? import_each(opts, files, &claims) : import_one(opts, files, &claims);
 }

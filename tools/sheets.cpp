@@ -178,21 +178,10 @@ int export_in_order(const Options &opts, const std::vector<std::string> &files,
         report_failure(opts.output, "the folder does not exist");
         return 1;
     }
-    Claims claims;
-    claims.force = opts.force;
-    for (const std::string &f : files)
-        claims_add_input(&claims, f);
-    size_t n = files.size();
-    std::vector<SheetItem> items(n);
+    Claims claims = input_claims(opts, files);
+    std::vector<SheetItem> items(files.size());
     int status = 0;
-    progress_start(n);
-    auto prepare = [&](size_t i) {
-        try {
-            make(files[i], &items[i]);
-        } catch (const std::bad_alloc &) {
-            items[i].reason = "not enough memory";
-        }
-    };
+    auto prepare = [&](size_t i) { make(files[i], &items[i]); };
     auto finish = [&](size_t i) {
         SheetItem &item = items[i];
         if (!item.reason.empty()) {
@@ -211,8 +200,7 @@ int export_in_order(const Options &opts, const std::vector<std::string> &files,
         }
         item.outputs.clear();
     };
-    run_in_order(n, opts.jobs, [&](size_t i) { progress_item(i, files[i]); }, prepare, finish);
-    progress_end();
+    each_input(opts, files, items, prepare, finish);
     return status;
 }
 

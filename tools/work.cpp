@@ -38,6 +38,15 @@ static const std::vector<uint8_t> *stdin_data(std::string *reason)
     return &stdin_bytes;
 }
 
+Claims input_claims(const Options &opts, const std::vector<std::string> &files)
+{
+    Claims claims;
+    claims.force = opts.force;
+    for (const std::string &f : files)
+        claims_add_input(&claims, f);
+    return claims;
+}
+
 C16FileType input_kind(const Options &opts, const std::string &file, std::string *reason)
 {
     C16FileType kind = file == "-" ? opts.kind : kind_from_name(file.c_str());

@@ -3,12 +3,40 @@
 #ifndef SPRITE_TOOL_WORK_H
 #define SPRITE_TOOL_WORK_H
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "claims.h"
 #include "commands.h"
+#include "jobs.h"
 #include "png_io.h"
+#include "report.h"
+
+/* The claims of a command's inputs, which its outputs may not overwrite. */
+Claims input_claims(const Options &opts, const std::vector<std::string> &files);
+
+/* Each input prepared on the jobs' threads (prepare(i)) and finished in the
+ * order given (finish(i)), under the progress line.  A heap that runs out
+ * while an input is prepared is that input's reason, so one file too large
+ * for memory does not end the run. */
+template <typename Item, typename Prepare, typename Finish>
+void each_input(const Options &opts, const std::vector<std::string> &files,
+                std::vector<Item> &items, Prepare prepare, Finish finish)
+{
+    progress_start(items.size());
+    run_in_order(
+        items.size(), opts.jobs, [&](size_t i) { progress_item(i, files[i]); },
+        [&](size_t i) {
+            try {
+                prepare(i);
+            } catch (const std::bad_alloc &) {
+                items[i].reason = "not enough memory";
+            }
+        },
+        finish);
+    progress_end();
+}
 
 /* The kind of an input: its name's, or --kind for "-".  C16_FILE_INVALID
  * with *reason set. */
