@@ -186,7 +186,7 @@ bool file_preview(const char *path, C16FileType kind, const char *name, uint32_t
     if (sprite == NULL)
         return false;
     bool made;
-    if (kind == C16_FILE_BLK) {
+    if (sprite->type == C16_FILE_BLK) {
         background_extent(sprite, &out->width, &out->height);
         out->layers = 1;
         out->layer_name = BACKGROUND_LAYER_NAME;

@@ -32,8 +32,9 @@ struct FilePreview {
     uint32_t layers;
 };
 
-/* Opens path (name: what reasons call it) and makes its preview, no side
- * longer than size; false with *reason set.  Free with file_preview_free. */
+/* Opens path as sprite_open does (kind C16_FILE_INVALID: the file's own;
+ * name: what reasons call it) and makes its preview, no side longer than
+ * size; false with *reason set.  Free with file_preview_free. */
 bool file_preview(const char *path, C16FileType kind, const char *name, uint32_t size,
                   FilePreview *out, std::string *reason);
 void file_preview_free(FilePreview *preview);

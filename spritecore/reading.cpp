@@ -138,6 +138,29 @@ static C16FileType content_kind(const char *path)
     return identify_sprite(head.data(), got, size);
 }
 
+C16FileType sprite_content_kind(const char *path)
+{
+    return content_kind(path);
+}
+
+/* Why a file whose kind neither its content nor its name tells is not
+ * opened: the system's reason when it cannot be read, else what it is. */
+static std::string unknown_kind_reason(const char *path, const char *name)
+{
+    FILE *fp = c16_file_open(path, "rb");
+    if (fp == NULL)
+        return open_failure_errno(name, errno);
+    std::vector<uint8_t> head(IDENTIFY_HEAD_BYTES);
+    size_t got = fread(head.data(), 1, head.size(), fp);
+    fclose(fp);
+    if (got == 0)
+        return open_failure(name, "the file is empty");
+    std::string other = identify_mismatch(C16_FILE_INVALID, head.data(), got, got);
+    return open_failure(name, !other.empty() ? other
+                                             : std::string("the file is neither a C16 or S16 "
+                                                           "sprite nor a BLK background"));
+}
+
 static C16Sprite *open_file(const char *path, C16FileType kind, const char *name,
                             std::string *reason)
 {
@@ -145,7 +168,14 @@ static C16Sprite *open_file(const char *path, C16FileType kind, const char *name
         *reason = open_failure(name, "it is a folder, not a file");
         return NULL;
     }
-    kind = frames_kind_for(kind, content_kind(path));
+    C16FileType content = content_kind(path);
+    if (kind == C16_FILE_INVALID)
+        kind = content != C16_FILE_INVALID ? content : kind_from_name(path);
+    if (kind == C16_FILE_INVALID) {
+        *reason = unknown_kind_reason(path, name);
+        return NULL;
+    }
+    kind = frames_kind_for(kind, content);
     C16Sprite *sprite = c16_sprite_new_from_file(path, kind);
     if (sprite != NULL)
         return finish_open(sprite, kind, name, reason);

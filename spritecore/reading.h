@@ -14,8 +14,9 @@
 
 #include "sprite.h"
 
-/* Reads a sprite of the given kind; name is what reasons call the file (the
- * path itself, usually), or NULL.  5-5-5 pixel words come back as the
+/* Reads a sprite of the given kind, or of the file's own for
+ * C16_FILE_INVALID (its content's, else its name's); name is what reasons
+ * call the file (the path itself, usually), or NULL.  5-5-5 pixel words come back as the
  * 5-6-5 words of the same colours (and flags bit 0 set), so that everything
  * after sees and saves the true colours.  A BLK's grid and tiles are checked
  * here, so a background that opens can be shown band by band.  NULL with
@@ -25,7 +26,13 @@
 C16Sprite *sprite_open(const char *path, C16FileType kind, const char *name,
                        std::string *reason);
 
-/* The same from bytes the caller holds (nothing past size is read). */
+/* The kind the content of the file at path says it is (identify.h), or
+ * C16_FILE_INVALID, also for a file that cannot be read or is no plain
+ * file. */
+C16FileType sprite_content_kind(const char *path);
+
+/* The same from bytes the caller holds (nothing past size is read); the
+ * kind must be given. */
 C16Sprite *sprite_open_memory(const void *data, size_t size, C16FileType kind,
                               const char *name, std::string *reason);
 
