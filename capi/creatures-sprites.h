@@ -169,6 +169,12 @@ CS_API int cs_sprite_get_grid(const cs_sprite *sprite, uint32_t *across, uint32_
  * "Background" for a background.  Release with cs_free. */
 CS_API int cs_sprite_get_layer_name(const cs_sprite *sprite, uint32_t index, char **name);
 
+/* Where frame goes in a stack of count layers, counted from the top: frame 0
+ * is the bottom layer, so that the frames show in order from the bottom
+ * up.  A host loading a sprite puts each frame's layer above those before;
+ * one saving takes the layers back in this order. */
+CS_API int cs_layer_of_frame(uint32_t count, uint32_t frame, uint32_t *top_index);
+
 /* How many rows of a frame of width x height pixels at bytes_per_pixel
  * bytes a pixel make one band: as many as fit in about 4 MiB, in whole
  * 64-row strips where more than 64 fit; at least 1, at most height.  Hosts

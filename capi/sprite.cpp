@@ -170,6 +170,16 @@ int cs_sprite_get_layer_name(const cs_sprite *s, uint32_t index, char **name)
     });
 }
 
+int cs_layer_of_frame(uint32_t count, uint32_t frame, uint32_t *top_index)
+{
+    if (top_index == NULL || frame >= count)
+        return fail_argument("cs_layer_of_frame", "a frame past the stack or no place for it");
+    return run_unlocked([&]() -> int {
+        *top_index = layer_of_frame(count, frame);
+        return CS_OK;
+    });
+}
+
 int cs_band_rows(uint32_t width, uint32_t height, unsigned bytes_per_pixel, uint32_t *rows)
 {
     if (rows == NULL)

@@ -1,4 +1,5 @@
-# Runs at install time: copies PLUGIN_FILE to <plug-ins>/<name>/<name>.
+# Runs at install time: copies PLUGIN_FILE to <plug-ins>/<name>/<name> (with
+# PLUGIN_BESIDE, a list of files, beside it).
 # PLUGIN_HOST is the GIMP the program is for, 2.10 or 3.0.  Without
 # PLUGIN_DIR the folder is the plug-ins folder of the user's profile of that
 # GIMP (GIMP2_DIRECTORY or GIMP3_DIRECTORY, else GIMP/<version> in the XDG
@@ -40,6 +41,24 @@ if(PLUGIN_DIR STREQUAL "")
     endif()
   endif()
   set(PLUGIN_DIR "${profile}/plug-ins")
+endif()
+# The Python plug-in for GIMP 3 and the programs written in C register the
+# same procedures: one profile holds one or the other.
+if(PLUGIN_HOST STREQUAL "3.0")
+  if(PLUGIN_NAME STREQUAL "file-creatures")
+    set(others file-c16 file-s16 file-blk)
+  else()
+    set(others file-creatures)
+  endif()
+  foreach(other ${others})
+    if(IS_DIRECTORY "${PLUGIN_DIR}/${other}")
+      message(FATAL_ERROR "${PLUGIN_DIR} holds ${other}, which registers the same procedures "
+              "as ${PLUGIN_NAME}: remove the folder ${PLUGIN_DIR}/${other} first")
+    endif()
+  endforeach()
+endif()
+if(PLUGIN_BESIDE)
+  file(INSTALL ${PLUGIN_BESIDE} DESTINATION "${PLUGIN_DIR}/${PLUGIN_NAME}")
 endif()
 file(INSTALL "${PLUGIN_FILE}" DESTINATION "${PLUGIN_DIR}/${PLUGIN_NAME}"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

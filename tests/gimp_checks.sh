@@ -45,11 +45,12 @@ host_finish() {
   echo "all checks passed"
 }
 
-# host_limit_file_size PROFILE: the three plug-ins in PROFILE run under a
-# file size limit of 64 KiB (128 blocks of 512 bytes, as sh counts them),
-# which holds for them alone: GIMP's own files are larger.  Each program
-# becomes a script that sets the limit and runs it; GIMP runs every program
-# it finds under plug-ins/, so the real ones move out.
+# host_limit_file_size PROFILE: the plug-ins in PROFILE run under a file
+# size limit of 64 KiB (128 blocks of 512 bytes, as sh counts them), which
+# holds for them alone: GIMP's own files are larger.  Each program becomes a
+# script that sets the limit and runs it; GIMP runs every program it finds
+# under plug-ins/, so the real ones move out, each with its folder (the
+# Python plug-in's library stays beside it).
 host_limit_file_size() { host_limit_plugins "$1" "ulimit -f 128"; }
 
 # host_limit_memory PROFILE: the same with 1 GiB of address space for each
@@ -57,16 +58,22 @@ host_limit_file_size() { host_limit_plugins "$1" "ulimit -f 128"; }
 # not for a frame of 16384 x 16384 pixels as RGBA.
 host_limit_memory() { host_limit_plugins "$1" "ulimit -v 1048576"; }
 
-# host_limit_plugins PROFILE LIMIT: each program of PROFILE becomes a script
-# that runs LIMIT (a shell command) and then the program.
+# host_limit_plugins PROFILE LIMIT: each program of PROFILE (file-c16,
+# file-s16, file-blk, or the Python plug-in file-creatures.py, which GIMP
+# on Linux runs as it runs a program) becomes a script that runs LIMIT (a
+# shell command) and then the program.
 host_limit_plugins() {
-  local p real=$1/../real
+  local p program real=$1/../real
   mkdir -p "$real"
-  for p in file-c16 file-s16 file-blk; do
-    mv "$1/plug-ins/$p/$p" "$real/$p"
-    printf '#!/bin/sh\n%s\nexec "%s" "$@"\n' "$2" "$(cd "$real" && pwd)/$p" \
-      >"$1/plug-ins/$p/$p"
-    chmod +x "$1/plug-ins/$p/$p"
+  for p in file-c16 file-s16 file-blk file-creatures; do
+    [ -d "$1/plug-ins/$p" ] || continue
+    program=$p
+    [ -f "$1/plug-ins/$p/$p" ] || program=$p.py
+    mv "$1/plug-ins/$p" "$real/$p"
+    mkdir "$1/plug-ins/$p"
+    printf '#!/bin/sh\n%s\nexec "%s" "$@"\n' "$2" "$(cd "$real" && pwd)/$p/$program" \
+      >"$1/plug-ins/$p/$program"
+    chmod +x "$1/plug-ins/$p/$program"
   done
 }
 

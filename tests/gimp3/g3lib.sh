@@ -1,6 +1,7 @@
 # Shared by the GIMP 3.0 test scripts (sourced).  Environment:
 #   G3_RUN        folder of this test run: profile/, fixtures/, expected/, cases/
 #   GIMP_CONSOLE  gimp-console-3.0
+#   G3_VARIANT    c (the programs written in C) or python (the Python plug-in)
 # Each session is one GIMP start in batch mode on a copy of the ready
 # profile, its batch commands Python-Fu scripts; GIMP stops at the first
 # command that fails (--quit, exit status 70).  Everything else is judged by
@@ -19,7 +20,7 @@ g3_fail() { host_fail "$@"; }
 # message, a race in GIMP 3.0 that its own plug-ins show as well when the
 # machine is busy (file-bmp: 38 of 480 loads, with eight GIMPs at once).
 g3_log_quiet() {
-  local pattern='\((file-c16|file-s16|file-blk):[0-9]+\)|^\*\* |Plug-in crashed|GeglBuffers? leaked|Traceback'
+  local pattern='\((file-c16|file-s16|file-blk|file-creatures\.py):[0-9]+\)|^\*\* |Plug-in crashed|GeglBuffers? leaked|Traceback'
   local lines
   lines=$(grep -E "$pattern" "$G3_LOG" | grep -vF 'gimp_flush(): error: Broken pipe')
   if [ -n "$lines" ]; then
