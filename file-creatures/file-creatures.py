@@ -450,12 +450,15 @@ class Format:
                                                           background_tell, background_save)
 
 
-def formats():
-    """Each format's table, from the library's kinds where it loads."""
+def formats(querying):
+    """Each format's table, from the library's kinds where it loads.  When
+    GIMP queries the plug-in, what is wrong with the library goes to GIMP's
+    standard error too; a procedure's call says it in its message."""
     try:
         kinds = Library(load_library()).kinds()
     except Failure as f:
-        print('file-creatures: %s' % f, file=sys.stderr)
+        if querying:
+            print('file-creatures: %s' % f, file=sys.stderr)
         kinds = {}
     table = {}
     for extension in FORMATS:
@@ -468,6 +471,7 @@ class CreaturesSprites(Gimp.PlugIn):
     def __init__(self):
         super().__init__()
         self.table = None
+        self.querying = False
         # Sprites a load opened, released when the plug-in quits, after GIMP
         # has its reply.
         self.opened = []
@@ -480,7 +484,7 @@ class CreaturesSprites(Gimp.PlugIn):
 
     def format_of(self, name):
         if self.table is None:
-            self.table = formats()
+            self.table = formats(self.querying)
         for f in self.table.values():
             if name in (f.load_name, f.export_name, f.thumb_name):
                 return f
@@ -494,6 +498,7 @@ class CreaturesSprites(Gimp.PlugIn):
         return False, None, None
 
     def do_query_procedures(self):
+        self.querying = True
         names = []
         for extension in FORMATS:
             # The thumbnail procedure comes first: the load procedure names it.
