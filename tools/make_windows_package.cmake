@@ -1,6 +1,11 @@
 # cmake -DTOOL=sprite-tool.exe -DRUNNER=wine -DREADME=... -DOUT_DIR=...
-#       [-DSTRIP=x86_64-w64-mingw32-strip] -P make_windows_package.cmake
-# Then checks what the archive holds.
+#       -DPLUGIN_FOLDER=BUILD/plug-ins/file-creatures -DPLUGIN_SOURCE=file-creatures.py
+#       [-DSTRIP=x86_64-w64-mingw32-strip] [-DOBJDUMP=x86_64-w64-mingw32-objdump]
+#       -P make_windows_package.cmake
+# Then checks what the archive holds: the converter, its help, the README, and
+# the GIMP 3 plug-in's folder file-creatures/ (file-creatures.py as it is in
+# the source tree, the same file as on Linux, and creatures-sprites.dll, which
+# needs only Windows' own DLLs).
 function(ask out)
   execute_process(COMMAND ${RUNNER} ${TOOL} ${ARGN} OUTPUT_VARIABLE text
                   RESULT_VARIABLE rc)
@@ -34,6 +39,16 @@ if(STRIP)
     message(FATAL_ERROR "could not strip sprite-tool.exe")
   endif()
 endif()
+# The GIMP 3 plug-in, as a user puts it into %APPDATA%\GIMP\3.0\plug-ins.
+file(COPY ${PLUGIN_FOLDER}/file-creatures.py ${PLUGIN_FOLDER}/creatures-sprites.dll
+     DESTINATION ${stage}/file-creatures)
+if(STRIP)
+  execute_process(COMMAND ${STRIP} --strip-unneeded ${stage}/file-creatures/creatures-sprites.dll
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "could not strip creatures-sprites.dll")
+  endif()
+endif()
 # Notepad and every other Windows editor read CR LF lines.
 file(READ ${README} readme)
 foreach(var help readme)
@@ -52,11 +67,32 @@ endif()
 file(REMOVE_RECURSE ${OUT_DIR}/_package)
 file(MAKE_DIRECTORY ${OUT_DIR}/_package)
 file(ARCHIVE_EXTRACT INPUT ${OUT_DIR}/${name}.zip DESTINATION ${OUT_DIR}/_package)
-foreach(f sprite-tool.exe sprite-tool-help.txt README.txt)
+foreach(f sprite-tool.exe sprite-tool-help.txt README.txt file-creatures/file-creatures.py
+        file-creatures/creatures-sprites.dll)
   if(NOT EXISTS ${OUT_DIR}/_package/${name}/${f})
     message(FATAL_ERROR "${name}.zip lacks ${f}")
   endif()
 endforeach()
+file(READ ${PLUGIN_SOURCE} source_py HEX)
+file(READ ${OUT_DIR}/_package/${name}/file-creatures/file-creatures.py packaged_py HEX)
+if(NOT source_py STREQUAL packaged_py)
+  message(FATAL_ERROR "${name}.zip holds another file-creatures.py than the source tree's")
+endif()
+if(OBJDUMP)
+  execute_process(COMMAND ${OBJDUMP} -p ${OUT_DIR}/_package/${name}/file-creatures/creatures-sprites.dll
+                  OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  foreach(line ${imports})
+    string(REGEX REPLACE "DLL Name: " "" dll "${line}")
+    string(TOUPPER "${dll}" dll_upper)
+    if(NOT dll_upper MATCHES "^(KERNEL32|MSVCRT|ADVAPI32|USER32|API-MS-WIN-.*)\\.DLL$")
+      message(FATAL_ERROR "creatures-sprites.dll needs ${dll}, which Windows does not have")
+    endif()
+  endforeach()
+  if(NOT imports)
+    message(FATAL_ERROR "no imports read from creatures-sprites.dll: ${dump}")
+  endif()
+endif()
 set(TOOL ${OUT_DIR}/_package/${name}/sprite-tool.exe)
 ask(again --version)
 if(NOT again MATCHES "^sprite-tool ${version}\n")
