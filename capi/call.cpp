@@ -46,7 +46,7 @@ int fail(int status, const std::string &text)
 int fail_argument(const char *function, const char *what)
 {
     char text[256];
-    snprintf(text, sizeof text, "%s was given %s", function, what);
+    snprintf(text, sizeof text, "The call %s was given %s", function, what);
     return fail(CS_ERR_ARGUMENT, text);
 }
 

@@ -16,7 +16,7 @@
 int fail(int status, const std::string &text);
 int fail(int status, const char *text);
 
-/* A fault of the caller's: "cs_sprite_open was given no path". */
+/* A fault of the caller's: "The call cs_sprite_open was given no path". */
 int fail_argument(const char *function, const char *what);
 
 /* The calling thread's reason emptied, for a call that succeeds. */

@@ -11,8 +11,8 @@ codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 if [ "$codename" = bookworm ]; then
   host_packages="gimp libgimp2.0-dev libclang-rt-14-dev"
 else
-  # Python-Fu drives the GIMP 3.0 tests.
-  host_packages="gimp libgimp-3.0-dev python3 libclang-rt-dev"
+  # Python-Fu drives the GIMP 3.0 tests; xdotool answers the export dialog.
+  host_packages="gimp libgimp-3.0-dev python3 xdotool libclang-rt-dev"
 fi
 # Package scripts talk on stderr even when all is well: apt's words go to a
 # log, shown only when something failed.

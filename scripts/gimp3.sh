@@ -14,7 +14,8 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 root=${GIMP3_ROOT:-$repo/build/gimp3-root}
 jobs=$(nproc)
-packages="gimp libgimp-3.0-dev g++ cmake make pkg-config python3"
+# Xvfb and xdotool: the export dialog's test, in GIMP's interface.
+packages="gimp libgimp-3.0-dev g++ cmake make pkg-config python3 xvfb xdotool"
 # install.sh's desktop part besides (gdk-pixbuf's thumbnailer, the MIME database).
 desktop_packages="libgdk-pixbuf2.0-bin shared-mime-info"
 export DEBIAN_FRONTEND=noninteractive
