@@ -34,7 +34,6 @@ int cs_background_new(uint32_t width, uint32_t height, const char *what, cs_back
 {
     if (out == NULL)
         return fail_argument("cs_background_new", "no place for the background");
-    *out = NULL;
     const char *said = what != NULL ? what : "picture";
     return run([&]() -> int {
         std::string reason;

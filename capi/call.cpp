@@ -75,12 +75,14 @@ std::unique_lock<std::mutex> hold_core(void)
     return held;
 }
 
-char *text_copy(const std::string &text)
+int hand_out_text(const std::string &text, char **out)
 {
     char *copy = (char *)malloc(text.size() + 1);
-    if (copy != NULL)
-        memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
+    if (copy == NULL)
+        return fail(CS_ERR_MEMORY, "not enough memory");
+    memcpy(copy, text.c_str(), text.size() + 1);
+    *out = copy;
+    return CS_OK;
 }
 
 extern "C" {

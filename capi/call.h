@@ -51,8 +51,8 @@ template <typename Body> int run(Body body)
     });
 }
 
-/* A copy of text in a block of the C heap, for the caller to cs_free; NULL
- * when there is no memory. */
-char *text_copy(const std::string &text);
+/* A copy of text in a block of the C heap for the caller to cs_free, put in
+ * *out; CS_ERR_MEMORY, *out as it was, when there is no memory. */
+int hand_out_text(const std::string &text, char **out);
 
 #endif

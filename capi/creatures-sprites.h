@@ -261,7 +261,8 @@ CS_API int cs_frames_fit(uint64_t count, const char *what);
 CS_API int cs_frame_fits(uint64_t width, uint64_t height, const char *what);
 /* Starts the next frame, of width x height pixels: CS_ERR_LIMIT for one the
  * format cannot hold (or a frame past the most a sprite has), CS_ERR_MEMORY.
- * The frame before must be complete.  Memory: 2 bytes a pixel of the frame,
+ * The frame before must be complete, and the frames not yet saved: once
+ * saved they are the sprite written, which takes no more (CS_ERR_ARGUMENT).  Memory: 2 bytes a pixel of the frame,
  * and the frames before, about as large as the file they make. */
 CS_API int cs_frames_begin(cs_frames *frames, uint32_t width, uint32_t height);
 /* The next rows of the frame begun, top first: rows rows of width pixels of
@@ -277,7 +278,8 @@ CS_API int cs_frames_get_count(const cs_frames *frames, uint32_t *count);
  * when it changed none.  Release with cs_free. */
 CS_API int cs_frames_get_warning(const cs_frames *frames, char **text);
 /* Writes the sprite of every frame made (at least one, none half made) to
- * path, as how says.  May be called again, for another file. */
+ * path, as how says.  May be called again, for another file: the same
+ * sprite. */
 CS_API int cs_frames_save(cs_frames *frames, const char *path, int how);
 
 /* A background being cut from a picture, band by band. */

@@ -54,7 +54,6 @@ int cs_frames_new(int kind, const cs_frame_options *options, const char *what, c
 {
     if (out == NULL)
         return fail_argument("cs_frames_new", "no place for the frames");
-    *out = NULL;
     if (kind != CS_KIND_C16 && kind != CS_KIND_S16)
         return fail_argument("cs_frames_new", "a kind that has no frames");
     if (options != NULL && options->alpha_threshold > 255)
@@ -166,14 +165,14 @@ int cs_frames_get_warning(const cs_frames *f, char **text)
 {
     if (f == NULL || text == NULL)
         return fail_argument("cs_frames_get_warning", "no frames or no place for the text");
-    *text = NULL;
     return run_unlocked([&]() -> int {
         std::string warning = frame_stats_warning(f->stats);
-        if (warning.empty())
+        if (warning.empty()) {
+            *text = NULL;
             return CS_OK;
+        }
         text_capitalise(&warning[0]);
-        *text = text_copy(warning);
-        return *text != NULL ? CS_OK : fail(CS_ERR_MEMORY, "not enough memory");
+        return hand_out_text(warning, text);
     });
 }
 

@@ -31,7 +31,6 @@ int cs_preview_new(const char *path, int kind, uint32_t size, cs_preview **out)
 {
     if (out == NULL)
         return fail_argument("cs_preview_new", "no place for the preview");
-    *out = NULL;
     if (path == NULL || size == 0)
         return fail_argument("cs_preview_new", "no path or a size of 0");
     if (kind < CS_KIND_UNKNOWN || kind > CS_KIND_BLK)
@@ -53,7 +52,6 @@ int cs_sprite_preview(cs_sprite *s, uint32_t index, uint32_t size, cs_preview **
 {
     if (out == NULL)
         return fail_argument("cs_sprite_preview", "no place for the preview");
-    *out = NULL;
     if (s == NULL || size == 0)
         return fail_argument("cs_sprite_preview", "no sprite or a size of 0");
     bool background = s->sprite->type == C16_FILE_BLK;

@@ -53,7 +53,6 @@ int cs_sprite_open(const char *path, int kind, cs_sprite **out)
 {
     if (out == NULL)
         return fail_argument("cs_sprite_open", "no place for the sprite");
-    *out = NULL;
     if (path == NULL)
         return fail_argument("cs_sprite_open", "no path");
     if (kind < CS_KIND_UNKNOWN || kind > CS_KIND_BLK)
@@ -159,14 +158,13 @@ int cs_sprite_get_layer_name(const cs_sprite *s, uint32_t index, char **name)
 {
     if (s == NULL || name == NULL)
         return fail_argument("cs_sprite_get_layer_name", "no sprite or no place for the name");
-    *name = NULL;
     bool background = s->sprite->type == C16_FILE_BLK;
     if (background ? index != 0 : !frame_index_ok(s, index))
         return fail_argument("cs_sprite_get_layer_name", "a frame the sprite does not have");
     return run_unlocked([&]() -> int {
-        *name = text_copy(background ? std::string(BACKGROUND_LAYER_NAME)
-                                     : frame_layer_name(s->path.c_str(), index));
-        return *name != NULL ? CS_OK : fail(CS_ERR_MEMORY, "not enough memory");
+        return hand_out_text(background ? std::string(BACKGROUND_LAYER_NAME)
+                                        : frame_layer_name(s->path.c_str(), index),
+                             name);
     });
 }
 

@@ -3,31 +3,26 @@
 #include "output.h"
 #include "spritecore/texts.h"
 
-/* A text for the caller, or CS_ERR_MEMORY. */
-static int hand_out(const std::string &text, char **out)
-{
-    *out = text_copy(text);
-    return *out != NULL ? CS_OK : fail(CS_ERR_MEMORY, "not enough memory");
-}
-
 extern "C" {
 
 int cs_progress_text(const char *verb, const char *path, char **text)
 {
     if (verb == NULL || path == NULL || text == NULL)
         return fail_argument("cs_progress_text", "no verb, no path or no place for the text");
-    *text = NULL;
-    return run_unlocked([&]() -> int { return hand_out(progress_text(verb, path), text); });
+    return run_unlocked([&]() -> int { return hand_out_text(progress_text(verb, path), text); });
 }
 
 int cs_padding_note(uint32_t width, uint32_t height, char **note)
 {
     if (note == NULL)
         return fail_argument("cs_padding_note", "no place for the note");
-    *note = NULL;
     return run_unlocked([&]() -> int {
         std::string text = padding_note(width, height);
-        return text.empty() ? CS_OK : hand_out(text, note);
+        if (text.empty()) {
+            *note = NULL;
+            return CS_OK;
+        }
+        return hand_out_text(text, note);
     });
 }
 

@@ -41,6 +41,12 @@ for binary in build/normal/tests/spritelib_tests build/normal/tests/core/spritec
     >build/valgrind.log 2>&1 || { tail -60 build/valgrind.log; echo "valgrind: $binary: see build/valgrind.log"; exit 1; }
 done
 
+# The C interface's tests take no GoogleTest flags.
+valgrind -q --error-exitcode=99 --leak-check=full \
+  --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
+  build/normal/tests/capi/capi_tests >build/valgrind.log 2>&1 ||
+  { tail -60 build/valgrind.log; echo "valgrind: capi_tests: see build/valgrind.log"; exit 1; }
+
 echo "== fuzz smoke (seeds, then 50 s for each of the five targets)"
 bash scripts/fuzz.sh -t 50
 
