@@ -155,10 +155,11 @@ static std::string unknown_kind_reason(const char *path, const char *name)
     fclose(fp);
     if (got == 0)
         return open_failure(name, "the file is empty");
-    std::string other = identify_mismatch(C16_FILE_INVALID, head.data(), got, got);
-    return open_failure(name, !other.empty() ? other
-                                             : std::string("the file is neither a C16 or S16 "
-                                                           "sprite nor a BLK background"));
+    const char *other = identify_other(head.data(), got);
+    if (other != NULL)
+        return open_failure(name, text_printf("the file is %s, not a sprite or a background",
+                                              other));
+    return open_failure(name, "the file is neither a C16 or S16 sprite nor a BLK background");
 }
 
 static C16Sprite *open_file(const char *path, C16FileType kind, const char *name,

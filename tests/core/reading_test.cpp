@@ -146,6 +146,55 @@ TEST(Reading, SystemReasonsNameTheFile)
     EXPECT_EQ(reason, "Could not open the file for reading: No such file or directory");
 }
 
+/* Asked for no kind, a file opens as what its content says, else as what
+ * its name says; neither, and the reason says what it is instead. */
+TEST(Reading, WithoutAKindTheFileSaysWhatItIs)
+{
+    const C16FileType NONE = C16_FILE_INVALID;
+    const struct {
+        const char *name;
+        Bytes file;
+        C16FileType content; /* what its content says */
+        C16FileType opened;  /* what it opens as, or NONE */
+        const char *clause;  /* why not */
+    } cases[] = {
+        {"walk.s16", c16_example(1, 2), C16_FILE_C16, C16_FILE_C16, NULL},
+        {"room", blk(2, 1, 2), C16_FILE_BLK, C16_FILE_BLK, NULL},
+        {"rows.dat", s16_example(), C16_FILE_S16, C16_FILE_S16, NULL},
+        /* The table's first offset wrong: only the name says C16, and the
+         * reader, which does not use the offsets, reads it. */
+        {"odd.c16", with(c16_example(1, 2), 6, {99}), NONE, C16_FILE_C16, NULL},
+        {"damaged.s16", with(s16_example(), 4, {0, 0}), NONE, NONE,
+         "the file is not a valid S16 file (its data is damaged)"},
+        {"picture.bin",
+         Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'}),
+         NONE, NONE, "the file is a PNG picture, not a sprite or a background"},
+        {"notes.txt", Bytes({'h', 'e', 'l', 'l', 'o', '\n'}), NONE, NONE,
+         "the file is neither a C16 or S16 sprite nor a BLK background"},
+        {"nothing", Bytes(), NONE, NONE, "the file is empty"},
+    };
+    ScratchDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file(c.name), reason;
+        write_bytes(path, c.file);
+        EXPECT_EQ(sprite_content_kind(path.c_str()), c.content);
+        C16Sprite *s = sprite_open(path.c_str(), NONE, "x", &reason);
+        if (c.opened != NONE) {
+            ASSERT_NE(s, nullptr) << reason;
+            EXPECT_EQ(s->type, c.opened);
+        } else {
+            EXPECT_EQ(s, nullptr);
+            EXPECT_EQ(reason, std::string("Could not open 'x': ") + c.clause);
+        }
+        c16_sprite_free(s);
+    }
+    std::string reason;
+    std::string gone = dir.file("gone");
+    EXPECT_EQ(sprite_open(gone.c_str(), NONE, nullptr, &reason), nullptr);
+    EXPECT_EQ(reason, "Could not open the file for reading: No such file or directory");
+}
+
 TEST(Reading, FiveFiveFiveWordsComeBackAsTheirColoursInFiveSixFive)
 {
     /* S16, flags 0 (5-5-5): one 2 x 1 frame, pure red and pure green. */
