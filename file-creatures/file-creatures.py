@@ -286,55 +286,51 @@ def rect(x, y, w, h):
     return Gegl.Rectangle.new(x, y, w, h)
 
 
-def load_frames(lib, path, kind, keep):
+def load(lib, path, kind, keep, fill):
+    """The image of the file at path: opened, an image of its size made, and
+    fill(lib, sprite, image, width, height) putting its layers in; the image
+    goes again when that fails.  The sprite goes into keep."""
     sprite = lib.handle('sprite_open', path_arg(path), kind)
     keep.append(sprite)
     width, height = lib.pair('sprite_get_size', sprite)
     image = new_image(width, height)
     try:
         progress_init(lib, 'Loading', path)
-        count = lib.number('sprite_get_count', sprite)
-        for i in range(count):
-            w, h = lib.pair('sprite_get_frame_size', sprite, i)
-            layer = add_layer(image, lib.text('sprite_get_layer_name', sprite, i), w, h,
-                              Gimp.ImageType.RGBA_IMAGE)
-            band = lib.number('band_rows', w, h, 4)
-            buffer = layer.get_buffer()
-            for first in range(0, h, band):
-                n = min(band, h - first)
-                pixels, stride = lib.rows('sprite_get_frame_rows', sprite, i, first, n)
-                buffer.set(rect(0, first, w, n), "R'G'B'A u8",
-                           ctypes.string_at(pixels, stride * n))
-            del buffer
-            Gimp.progress_update((i + 1.0) / count)
+        fill(lib, sprite, image, width, height)
     except BaseException:
         image.delete()
         raise
     return image
 
 
-def load_background(lib, path, kind, keep):
-    sprite = lib.handle('sprite_open', path_arg(path), kind)
-    keep.append(sprite)
-    width, height = lib.pair('sprite_get_size', sprite)
-    image = new_image(width, height)
-    try:
-        progress_init(lib, 'Loading', path)
-        layer = add_layer(image, lib.text('sprite_get_layer_name', sprite, 0), width, height,
-                          Gimp.ImageType.RGB_IMAGE)
+def fill_frames(lib, sprite, image, width, height):
+    count = lib.number('sprite_get_count', sprite)
+    for i in range(count):
+        w, h = lib.pair('sprite_get_frame_size', sprite, i)
+        layer = add_layer(image, lib.text('sprite_get_layer_name', sprite, i), w, h,
+                          Gimp.ImageType.RGBA_IMAGE)
+        band = lib.number('band_rows', w, h, 4)
         buffer = layer.get_buffer()
-        bands = height // CS_TILE
-        for band in range(bands):
-            # The library makes the next band while GEGL takes this one.
-            pixels, stride = lib.rows('sprite_get_background_rows', sprite, band)
-            buffer.set(rect(0, band * CS_TILE, width, CS_TILE), "R'G'B' u8",
-                       ctypes.string_at(pixels, stride * CS_TILE))
-            Gimp.progress_update((band + 1.0) / bands)
+        for first in range(0, h, band):
+            n = min(band, h - first)
+            pixels, stride = lib.rows('sprite_get_frame_rows', sprite, i, first, n)
+            buffer.set(rect(0, first, w, n), "R'G'B'A u8", ctypes.string_at(pixels, stride * n))
         del buffer
-    except BaseException:
-        image.delete()
-        raise
-    return image
+        Gimp.progress_update((i + 1.0) / count)
+
+
+def fill_background(lib, sprite, image, width, height):
+    layer = add_layer(image, lib.text('sprite_get_layer_name', sprite, 0), width, height,
+                      Gimp.ImageType.RGB_IMAGE)
+    buffer = layer.get_buffer()
+    bands = height // CS_TILE
+    for band in range(bands):
+        # The library makes the next band while GEGL takes this one.
+        pixels, stride = lib.rows('sprite_get_background_rows', sprite, band)
+        buffer.set(rect(0, band * CS_TILE, width, CS_TILE), "R'G'B' u8",
+                   ctypes.string_at(pixels, stride * CS_TILE))
+        Gimp.progress_update((band + 1.0) / bands)
+    del buffer
 
 
 def top_layers(image):
@@ -435,7 +431,7 @@ class Format:
             self.capabilities = (Gimp.ExportCapabilities.CAN_HANDLE_RGB |
                                  Gimp.ExportCapabilities.CAN_HANDLE_ALPHA |
                                  Gimp.ExportCapabilities.CAN_HANDLE_LAYERS)
-            self.load, self.fits, self.tell, self.save = (load_frames, frames_fit, None,
+            self.fill, self.fits, self.tell, self.save = (fill_frames, frames_fit, None,
                                                           frames_save)
         else:
             # RGB only: the export options merge the visible layers over the
@@ -446,7 +442,7 @@ class Format:
             self.export_blurb = ('Saves files in %s image format: the image flattened, cut '
                                  'into tiles' % extension)
             self.capabilities = Gimp.ExportCapabilities.CAN_HANDLE_RGB
-            self.load, self.fits, self.tell, self.save = (load_background, background_fits,
+            self.fill, self.fits, self.tell, self.save = (fill_background, background_fits,
                                                           background_tell, background_save)
 
 
@@ -562,7 +558,7 @@ class CreaturesSprites(Gimp.PlugIn):
 
         def work():
             lib = self.library()
-            image = f.load(lib, local_path(file), f.kind, self.opened)
+            image = load(lib, local_path(file), f.kind, self.opened, f.fill)
             return values_of(Gimp.PDBStatusType.SUCCESS, (Gimp.Image, image))
         # The formats hold no metadata and no colour profile to look for.
         return answer(procedure, work), Gimp.MetadataLoadFlags.NONE
