@@ -122,7 +122,14 @@ RunResult run_tool(const std::vector<std::string> &args, const std::string &cwd)
 {
     std::vector<std::string> argv = tool_command();
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, cwd);
+    RunResult r = run_program(argv, cwd);
+    /* Wine, with many programs starting at once, now and then ends one
+     * with status 1 and not a word before it has run (a different test
+     * each time); the program itself never fails without a line.  Such a
+     * run is made once more. */
+    if (tool_on_windows() && r.status == 1 && r.out.empty() && r.err.empty())
+        r = run_program(argv, cwd);
+    return r;
 }
 
 bool terminal_available(void)
