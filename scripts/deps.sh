@@ -15,7 +15,9 @@ else
   host_packages="gimp libgimp-3.0-dev python3 xdotool libclang-rt-dev"
 fi
 # Package scripts talk on stderr even when all is well: apt's words go to a
-# log, shown only when something failed.
+# log, shown only when something failed.  A configuration file the machine
+# already has stays as it is, without a question nobody is there to answer
+# (our libmagic entry in /etc/magic, when the desktop part came first).
 log=$(mktemp "${TMPDIR:-/tmp}/deps.XXXXXX.log")
 apt_quietly() {
   $SUDO apt-get "$@" >"$log" 2>&1 || { tail -30 "$log" >&2; echo "deps: apt-get $1 failed (log: $log)" >&2; exit 1; }
@@ -31,7 +33,7 @@ if [ "${1:-}" = windows ]; then
 fi
 echo "deps: installing the build tools, GIMP and the test programs${windows_packages:+, the Windows tool chain and Wine} (apt-get; a few minutes on a bare machine)"
 # shellcheck disable=SC2086
-apt_quietly install -y -qq --no-install-recommends \
+apt_quietly install -y -qq --no-install-recommends -o Dpkg::Options::=--force-confold \
   build-essential cmake pkg-config git ca-certificates \
   libgtest-dev libgmock-dev libbenchmark-dev valgrind \
   clang $host_packages libspng-dev libwebp-dev \

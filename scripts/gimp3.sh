@@ -16,8 +16,13 @@ root=${GIMP3_ROOT:-$repo/build/gimp3-root}
 jobs=$(nproc)
 # Xvfb and xdotool: the export dialog's test, in GIMP's interface.
 packages="gimp libgimp-3.0-dev g++ cmake make pkg-config python3 xvfb xdotool"
-# install.sh's desktop part besides (gdk-pixbuf's thumbnailer, the MIME database).
-desktop_packages="libgdk-pixbuf2.0-bin shared-mime-info"
+# install.sh's desktop part besides (gdk-pixbuf's thumbnailer, the MIME database, and
+# libmagic, whose /etc/magic takes our entry: had first, so that its package finds its own
+# file there).
+desktop_packages="libgdk-pixbuf2.0-bin shared-mime-info file"
+# A configuration file the machine already has stays as it is, without a question nobody is
+# there to answer.
+keep_config="-o Dpkg::Options::=--force-confold"
 export DEBIAN_FRONTEND=noninteractive
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 
@@ -122,13 +127,13 @@ if [ "$(codename)" = trixie ]; then
     log=$(mktemp "${TMPDIR:-/tmp}/gimp3-deps.XXXXXX.log")
     echo "deps: updating the package lists, installing GIMP 3.0 and the build tools (apt-get; a few minutes on a bare machine)"
     { $SUDO apt-get update -qq &&
-      $SUDO apt-get install -y -qq --no-install-recommends $packages $desktop_packages; } >"$log" 2>&1 ||
+      $SUDO apt-get install -y -qq --no-install-recommends $keep_config $packages $desktop_packages; } >"$log" 2>&1 ||
       { tail -30 "$log" >&2; echo "gimp3.sh deps: apt-get failed (log: $log)" >&2; exit 1; }
     rm -f "$log"
     exit
   fi
   $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends $packages >/dev/null
+  $SUDO apt-get install -y -qq --no-install-recommends $keep_config $packages >/dev/null
   bash -c "$build_and_test" _ "$repo" "$repo/build/gimp3" "$jobs"
   exit
 fi
