@@ -142,13 +142,15 @@ if(NOT EXISTS "${dll}")
 endif()
 
 run(pe ${WINDOWS_OBJDUMP} -p "${dll}")
-if(NOT pe MATCHES "\\[Ordinal/Name Pointer\\] Table\n(.*)")
+# Debian 12's binutils: "[Ordinal/Name Pointer] Table", lines "[   0] NAME";
+# Debian 13's: "[Name Pointer/Ordinal] Table", lines "[   0] +base[   1]  0000 NAME".
+if(NOT pe MATCHES "\\[(Ordinal/Name Pointer|Name Pointer/Ordinal)\\] Table\n(.*)")
   fail("${dll} has no export table")
 endif()
-string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" entries "${CMAKE_MATCH_1}")
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" entries "${CMAKE_MATCH_2}")
 set(windows "")
 foreach(e IN LISTS entries)
-  string(REGEX REPLACE "^\t\\[ *[0-9]+\\] " "" e "${e}")
+  string(REGEX REPLACE "^.*[ \t]" "" e "${e}")
   list(APPEND windows ${e})
 endforeach()
 list(SORT windows)

@@ -11,7 +11,8 @@
 #   - the uninstall leaves every file as it was before the install, a
 #     second one says there is nothing to remove, and relative build
 #     folders are taken from the current folder.
-# Needs root and unshare(1); ends with status 77 (skipped) without them.
+# Needs root, unshare(1) and a private mount namespace; ends with status 77
+# (skipped) without them.
 #
 #   system.sh BUILD_DIR PICTURE_PROBE
 set -euo pipefail
@@ -23,6 +24,11 @@ fail() { echo "system: $*" >&2; exit 1; }
 if [ "${1:-}" != --inside ]; then
   if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
     echo "system: skipped (needs root and unshare)"
+    exit 77
+  fi
+  # A chroot whose root is no mount point, or a container, may refuse one.
+  if ! why=$(unshare -m --propagation private true 2>&1); then
+    echo "system: skipped (no private mount namespace here: $why)"
     exit 77
   fi
   work=$(mktemp -d)
