@@ -142,12 +142,13 @@ if(NOT EXISTS "${dll}")
 endif()
 
 run(pe ${WINDOWS_OBJDUMP} -p "${dll}")
-# Debian 12's binutils: "[Ordinal/Name Pointer] Table", lines "[   0] NAME";
-# Debian 13's: "[Name Pointer/Ordinal] Table", lines "[   0] +base[   1]  0000 NAME".
-if(NOT pe MATCHES "\\[(Ordinal/Name Pointer|Name Pointer/Ordinal)\\] Table\n(.*)")
+# Debian 12's binutils: "[Ordinal/Name Pointer] Table", then lines
+# "[   0] NAME"; Debian 13's: "[Ordinal/Name Pointer] Table -- Ordinal Base 1",
+# a line of headings, then lines "[   0] +base[   1]  0000 NAME".
+if(NOT pe MATCHES "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(.*)")
   fail("${dll} has no export table")
 endif()
-string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" entries "${CMAKE_MATCH_2}")
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" entries "${CMAKE_MATCH_1}")
 set(windows "")
 foreach(e IN LISTS entries)
   string(REGEX REPLACE "^.*[ \t]" "" e "${e}")
