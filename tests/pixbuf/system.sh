@@ -50,6 +50,11 @@ listing() {
   find "${dirs[@]}" -xdev -type f -print0 | sort -z | xargs -0 md5sum
   find "${dirs[@]}" -xdev \( -type l -printf '%p -> %l\n' \) -o \( -type d -printf '%p/\n' \) | sort
 }
+# A desktop part installed already (install.sh, the README's first command,
+# puts it there) is taken out first, in this namespace only: the install and
+# uninstall below start from a system without it, and must end there.
+bash "$scripts/uninstall-desktop.sh" "$build" >"$work/taken-out.log" 2>&1 ||
+  { cat "$work/taken-out.log"; fail "uninstall-desktop.sh of what was there failed"; }
 listing >"$work/before.txt"
 
 # A relative build folder, from a folder that is not the checkout.
