@@ -166,12 +166,23 @@ TEST(Features, ProgressLineFitsTheTerminal)
     reference_save_frames(dir / "b.s16", C16_FILE_S16, frames_of(1, 61));
     RunResult p = run_tool_on_terminal({"export", "-f", long_name, "b.s16"}, dir.path, 40);
     EXPECT_EQ(p.status, 0);
-    size_t at = p.err.find("\r\033[K");
-    ASSERT_NE(at, std::string::npos) << p.err;
-    std::string line = p.err.substr(at + 4, p.err.find("\r", at + 4) - at - 4);
-    EXPECT_LE(line.size(), 39u) << line;
-    EXPECT_NE(line.find("..."), std::string::npos) << line;
-    EXPECT_EQ(line.find("middle"), std::string::npos);
+    /* Every state the line is drawn in, whichever the jobs' timing shows:
+     * the long name's among them, shortened. */
+    bool shortened = false;
+    size_t drawn = 0;
+    for (size_t at = p.err.find("\r\033[K"); at != std::string::npos;
+         at = p.err.find("\r\033[K", at + 4)) {
+        size_t end = p.err.find_first_of("\r\n", at + 4);
+        std::string line = p.err.substr(at + 4, end == std::string::npos ? end : end - at - 4);
+        if (line.empty())
+            continue;
+        drawn++;
+        EXPECT_LE(line.size(), 39u) << line;
+        EXPECT_EQ(line.find("middle"), std::string::npos) << line;
+        shortened = shortened || line.find("...") != std::string::npos;
+    }
+    EXPECT_GT(drawn, 0u) << p.err;
+    EXPECT_TRUE(shortened) << p.err;
 }
 
 /* --black visible keeps very dark colours visible, --alpha-threshold moves
