@@ -43,6 +43,12 @@ int fail(int status, const std::string &text)
     return fail(status, text.c_str());
 }
 
+int fail_open(const std::string &reason)
+{
+    bool memory = c16_ERR == C16_ERR_MEMORY || c16_read_cause() == C16_CAUSE_MEMORY;
+    return fail(memory ? CS_ERR_MEMORY : CS_ERR_FILE, reason);
+}
+
 int fail_argument(const char *function, const char *what)
 {
     char text[256];

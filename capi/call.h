@@ -16,6 +16,10 @@
 int fail(int status, const std::string &text);
 int fail(int status, const char *text);
 
+/* A file that did not open: CS_ERR_MEMORY when memory ran out (the
+ * library's code or its read's cause says so), else CS_ERR_FILE. */
+int fail_open(const std::string &reason);
+
 /* A fault of the caller's: "The call cs_sprite_open was given no path". */
 int fail_argument(const char *function, const char *what);
 

@@ -1,6 +1,7 @@
 /* C16 and S16 sprites made frame by frame from 8-bit pixels, with the
  * savers' rule (spritecore/frames.h). */
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "call.h"
@@ -59,20 +60,15 @@ int cs_frames_new(int kind, const cs_frame_options *options, const char *what, c
     if (options != NULL && options->alpha_threshold > 255)
         return fail_argument("cs_frames_new", "an alpha threshold above 255");
     return run_unlocked([&]() -> int {
-        cs_frames *f = new cs_frames;
+        std::unique_ptr<cs_frames> f(new cs_frames);
         f->kind = (C16FileType)kind;
         if (options != NULL) {
             f->options.black_visible = options->black_visible != 0;
             if (options->alpha_threshold != 0)
                 f->options.alpha_threshold = options->alpha_threshold;
         }
-        try {
-            f->what = what != NULL ? what : "frame";
-        } catch (...) {
-            delete f;
-            throw;
-        }
-        *out = f;
+        f->what = what != NULL ? what : "frame";
+        *out = f.release();
         return CS_OK;
     });
 }

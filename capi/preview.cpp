@@ -6,7 +6,6 @@
 #include "handle.h"
 #include "spritecore/preview.h"
 #include "spritecore/reading.h"
-#include "spritecore/texts.h"
 
 /* The record for the caller, adopting the picture's pixels; false when
  * there is no memory for it (the picture is then released). */
@@ -38,10 +37,8 @@ int cs_preview_new(const char *path, int kind, uint32_t size, cs_preview **out)
     return run([&]() -> int {
         FilePreview preview;
         std::string reason;
-        if (!file_preview(path, (C16FileType)kind, NULL, size, &preview, &reason)) {
-            bool memory = c16_ERR == C16_ERR_MEMORY || c16_read_cause() == C16_CAUSE_MEMORY;
-            return fail(memory ? CS_ERR_MEMORY : CS_ERR_FILE, reason);
-        }
+        if (!file_preview(path, (C16FileType)kind, NULL, size, &preview, &reason))
+            return fail_open(reason);
         if (!hand_out(&preview.picture, preview, out))
             return fail(CS_ERR_MEMORY, "not enough memory");
         return CS_OK;
@@ -58,22 +55,11 @@ int cs_sprite_preview(cs_sprite *s, uint32_t index, uint32_t size, cs_preview **
     if (background ? index != 0 : index >= s->sprite->count)
         return fail_argument("cs_sprite_preview", "a frame the sprite does not have");
     return run([&]() -> int {
-        FilePreview about{Picture{0, 0, 0, NULL}, NULL, 0, 0, 1};
+        FilePreview preview;
         std::string reason;
-        bool made;
-        if (background) {
-            background_extent(s->sprite, &about.width, &about.height);
-            about.layer_name = BACKGROUND_LAYER_NAME;
-            made = preview_background(s->sprite, size, &about.picture, &reason);
-        } else {
-            sprite_extent(s->sprite, &about.width, &about.height);
-            about.layers = s->sprite->count;
-            about.layer_name = PREVIEW_FRAME_LAYER_NAME;
-            made = preview_frame(s->sprite, (uint16_t)index, size, &about.picture, &reason);
-        }
-        if (!made)
+        if (!sprite_preview(s->sprite, (uint16_t)index, size, &preview, &reason))
             return fail(CS_ERR_MEMORY, reason);
-        if (!hand_out(&about.picture, about, out))
+        if (!hand_out(&preview.picture, preview, out))
             return fail(CS_ERR_MEMORY, "not enough memory");
         return CS_OK;
     });

@@ -18,27 +18,21 @@ static int sprite_prepare_bands(cs_sprite *s)
     s->frame_band = frames_band_buffer(s->sprite, &reason);
     if (s->frame_band == NULL)
         return fail(CS_ERR_MEMORY, reason);
-    if (s->sprite->type != C16_FILE_BLK)
-        return CS_OK;
-    uint32_t width = 0, height = 0;
-    background_extent(s->sprite, &width, &height);
-    s->band_stride = (size_t)width * 3;
-    s->bands = (uint8_t *)malloc(2 * s->band_stride * CS_TILE);
-    if (s->bands == NULL)
-        return fail(CS_ERR_MEMORY, text_printf("not enough memory for a background of %u x %u "
-                                               "pixels",
-                                               width, height));
-    for (unsigned slot = 0; slot < 2; slot++)
-        for (unsigned k = 0; k < CS_TILE; k++)
-            s->band_rows[slot][k] = s->bands + (slot * CS_TILE + k) * s->band_stride;
+    if (s->sprite->type == C16_FILE_BLK) {
+        s->bands = background_reader_new(s->sprite, &reason);
+        if (s->bands == NULL)
+            return fail(CS_ERR_MEMORY, reason);
+    }
     return CS_OK;
 }
 
+/* Not under the core's lock: the reader's second thread takes it. */
 static void sprite_release(cs_sprite *s)
 {
+    background_reader_free(s->bands);
+    std::unique_lock<std::mutex> held = hold_core();
     c16_sprite_free(s->sprite);
     free(s->frame_band);
-    free(s->bands);
     delete s;
 }
 
@@ -63,10 +57,8 @@ int cs_sprite_open(const char *path, int kind, cs_sprite **out)
         s->path = path;
         std::string reason;
         s->sprite = sprite_open(path, (C16FileType)kind, NULL, &reason);
-        if (s->sprite == NULL) {
-            bool memory = c16_ERR == C16_ERR_MEMORY || c16_read_cause() == C16_CAUSE_MEMORY;
-            return fail(memory ? CS_ERR_MEMORY : CS_ERR_FILE, reason);
-        }
+        if (s->sprite == NULL)
+            return fail_open(reason);
         if (s->sprite->type != C16_FILE_BLK) {
             uint32_t width = 0, height = 0;
             if (!sprite_frames_extent(s->sprite, &width, &height, &reason))
@@ -75,10 +67,8 @@ int cs_sprite_open(const char *path, int kind, cs_sprite **out)
         return sprite_prepare_bands(s);
     });
     if (status != CS_OK) {
-        if (s != NULL) {
-            std::unique_lock<std::mutex> held = hold_core();
+        if (s != NULL)
             sprite_release(s);
-        }
         return status;
     }
     *out = s;
@@ -89,8 +79,6 @@ void cs_sprite_free(cs_sprite *s)
 {
     if (s == NULL)
         return;
-    sprite_stop_ahead(s);
-    std::unique_lock<std::mutex> held = hold_core();
     sprite_release(s);
 }
 
@@ -210,6 +198,26 @@ int cs_sprite_get_frame_rows(cs_sprite *s, uint32_t index, uint32_t first, uint3
         *pixels = s->frame_band;
         *stride = row;
         return CS_OK;
+    });
+}
+
+int cs_sprite_get_background_rows(cs_sprite *s, uint32_t band, const uint8_t **pixels,
+                                  size_t *stride)
+{
+    if (s == NULL || pixels == NULL || stride == NULL)
+        return fail_argument("cs_sprite_get_background_rows",
+                             "no sprite or no place for the rows");
+    if (s->bands == NULL)
+        return fail_argument("cs_sprite_get_background_rows",
+                             "a sprite, which has no background");
+    if (band >= background_bands(s->sprite))
+        return fail_argument("cs_sprite_get_background_rows", "a band past the picture");
+    /* Not under the core's lock: the reader takes it. */
+    return run_unlocked([&]() -> int {
+        std::string reason;
+        return background_reader_band(s->bands, band, pixels, stride, &reason)
+                   ? CS_OK
+                   : fail(CS_ERR_FILE, reason);
     });
 }
 

@@ -56,50 +56,100 @@ void make_band(BandJob *job)
 
 } // namespace
 
-bool background_send_bands(C16Sprite *sprite, BackgroundBandSink send, void *data,
-                           std::string *reason)
+struct BackgroundReader {
+    C16Sprite *sprite;
+    uint8_t *block; /* two bands, one in each job's rows */
+    size_t stride;
+    BandJob jobs[2];
+    std::thread worker; /* making jobs[ahead_slot], band ahead */
+    int64_t ahead;      /* -1: none */
+    unsigned ahead_slot;
+};
+
+BackgroundReader *background_reader_new(C16Sprite *sprite, std::string *reason)
 {
     const size_t stride = (size_t)sprite->blk_width * TILE * 3;
     uint8_t *block = (uint8_t *)malloc(2 * stride * TILE);
-    if (block == NULL) {
+    BackgroundReader *r = block != NULL ? new (std::nothrow) BackgroundReader : NULL;
+    if (r == NULL) {
+        free(block);
         *reason = text_printf("not enough memory for a background of %u x %u pixels",
                               sprite->blk_width * TILE, sprite->blk_height * TILE);
+        return NULL;
+    }
+    r->sprite = sprite;
+    r->block = block;
+    r->stride = stride;
+    r->ahead = -1;
+    r->ahead_slot = 0;
+    for (unsigned j = 0; j < 2; j++) {
+        r->jobs[j].sprite = sprite;
+        for (unsigned k = 0; k < TILE; k++)
+            r->jobs[j].rows[k] = block + (j * TILE + k) * stride;
+    }
+    return r;
+}
+
+bool background_reader_band(BackgroundReader *r, uint32_t band, const uint8_t **rows,
+                            size_t *stride, std::string *reason)
+{
+    if (r->worker.joinable())
+        r->worker.join();
+    unsigned slot = 0;
+    if (r->ahead == (int64_t)band) {
+        slot = r->ahead_slot;
+    } else {
+        r->jobs[0].band = band;
+        make_band(&r->jobs[0]);
+    }
+    r->ahead = -1;
+    const BandJob &now = r->jobs[slot];
+    if (!now.ok) {
+        *reason = !now.reason.empty() ? now.reason : std::string("not enough memory");
         return false;
     }
-    BandJob jobs[2];
-    for (unsigned j = 0; j < 2; j++) {
-        jobs[j].sprite = sprite;
-        for (unsigned k = 0; k < TILE; k++)
-            jobs[j].rows[k] = block + (j * TILE + k) * stride;
+    if (band + 1 < background_bands(r->sprite)) {
+        BandJob &next = r->jobs[1 - slot];
+        next.band = band + 1;
+        try {
+            r->worker = std::thread(make_band, &next);
+            r->ahead = band + 1;
+            r->ahead_slot = 1 - slot;
+        } catch (const std::system_error &) {
+            /* No thread to be had: the next band when it is asked for. */
+        } catch (const std::bad_alloc &) {
+        }
     }
+    *rows = now.rows[0];
+    *stride = r->stride;
+    return true;
+}
+
+void background_reader_free(BackgroundReader *r)
+{
+    if (r == NULL)
+        return;
+    if (r->worker.joinable())
+        r->worker.join();
+    free(r->block);
+    delete r;
+}
+
+bool background_send_bands(C16Sprite *sprite, BackgroundBandSink send, void *data,
+                           std::string *reason)
+{
+    BackgroundReader *r = background_reader_new(sprite, reason);
+    if (r == NULL)
+        return false;
     const uint32_t bands = background_bands(sprite);
-    jobs[0].band = 0;
-    make_band(&jobs[0]);
     bool ok = true;
     for (uint32_t band = 0; ok && band < bands; band++) {
-        BandJob &now = jobs[band % 2], &next = jobs[(band + 1) % 2];
-        if (!now.ok) {
-            *reason = !now.reason.empty() ? now.reason : std::string("not enough memory");
-            ok = false;
-            break;
-        }
-        std::thread worker;
-        if (band + 1 < bands) {
-            next.band = band + 1;
-            try {
-                worker = std::thread(make_band, &next);
-            } catch (const std::system_error &) {
-                /* No thread to be had: the next band after this one. */
-            } catch (const std::bad_alloc &) {
-            }
-        }
-        ok = send(data, band, now.rows[0], stride, reason);
-        if (worker.joinable())
-            worker.join();
-        else if (ok && band + 1 < bands)
-            make_band(&next);
+        const uint8_t *rows = NULL;
+        size_t stride = 0;
+        ok = background_reader_band(r, band, &rows, &stride, reason) &&
+             send(data, band, rows, stride, reason);
     }
-    free(block);
+    background_reader_free(r);
     return ok;
 }
 

@@ -31,6 +31,23 @@ typedef bool (*BackgroundBandSink)(void *data, uint32_t band, const uint8_t *row
 bool background_send_bands(C16Sprite *sprite, BackgroundBandSink send, void *data,
                            std::string *reason);
 
+/* The same for a host that asks for the bands itself (the C interface):
+ * having handed band n over, the reader makes band n + 1 on a second thread
+ * while the host takes this one; a band asked out of order is made then.
+ * Memory: two bands.  The caller must not hold core_lock, which the reader
+ * takes around the library. */
+struct BackgroundReader;
+/* For a sprite from sprite_open; NULL with *reason set when the two bands
+ * cannot be had. */
+BackgroundReader *background_reader_new(C16Sprite *sprite, std::string *reason);
+/* Band band's RGB rows, 3 * width bytes each, *stride bytes apart, in a
+ * block the reader holds until its next call.  false with *reason set. */
+bool background_reader_band(BackgroundReader *reader, uint32_t band, const uint8_t **rows,
+                            size_t *stride, std::string *reason);
+/* Waits for the second thread, then releases the reader (NULL is fine); the
+ * sprite stays the caller's. */
+void background_reader_free(BackgroundReader *reader);
+
 /* A picture being cut into tiles.  Made for the picture's width and
  * height; takes its rows band by band, top first; then gives the sprite. */
 struct BackgroundCut;

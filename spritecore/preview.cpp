@@ -178,6 +178,22 @@ bool preview_background(C16Sprite *sprite, uint32_t size, Picture *out, std::str
     }
 }
 
+bool sprite_preview(C16Sprite *sprite, uint16_t index, uint32_t size, FilePreview *out,
+                    std::string *reason)
+{
+    *out = FilePreview{Picture{0, 0, 0, NULL}, NULL, 0, 0, 0};
+    if (sprite->type == C16_FILE_BLK) {
+        background_extent(sprite, &out->width, &out->height);
+        out->layers = 1;
+        out->layer_name = BACKGROUND_LAYER_NAME;
+        return preview_background(sprite, size, &out->picture, reason);
+    }
+    sprite_extent(sprite, &out->width, &out->height);
+    out->layers = sprite->count;
+    out->layer_name = PREVIEW_FRAME_LAYER_NAME;
+    return preview_frame(sprite, index, size, &out->picture, reason);
+}
+
 bool file_preview(const char *path, C16FileType kind, const char *name, uint32_t size,
                   FilePreview *out, std::string *reason)
 {
@@ -185,18 +201,7 @@ bool file_preview(const char *path, C16FileType kind, const char *name, uint32_t
     C16Sprite *sprite = sprite_open(path, kind, name, reason);
     if (sprite == NULL)
         return false;
-    bool made;
-    if (sprite->type == C16_FILE_BLK) {
-        background_extent(sprite, &out->width, &out->height);
-        out->layers = 1;
-        out->layer_name = BACKGROUND_LAYER_NAME;
-        made = preview_background(sprite, size, &out->picture, reason);
-    } else {
-        sprite_extent(sprite, &out->width, &out->height);
-        out->layers = sprite->count;
-        out->layer_name = PREVIEW_FRAME_LAYER_NAME;
-        made = preview_frame(sprite, 0, size, &out->picture, reason);
-    }
+    bool made = sprite_preview(sprite, 0, size, out, reason);
     c16_sprite_free(sprite);
     return made;
 }

@@ -32,6 +32,11 @@ struct FilePreview {
     uint32_t layers;
 };
 
+/* The same for an open sprite: frame index of a C16 or S16 sprite (a
+ * background has only the one picture, index 0); false with *reason set. */
+bool sprite_preview(C16Sprite *sprite, uint16_t index, uint32_t size, FilePreview *out,
+                    std::string *reason);
+
 /* Opens path as sprite_open does (kind C16_FILE_INVALID: the file's own;
  * name: what reasons call it) and makes its preview, no side longer than
  * size; false with *reason set.  Free with file_preview_free. */

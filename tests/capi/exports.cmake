@@ -10,6 +10,7 @@
 #     no DLL imported but Windows' own (the C++ runtime linked in).
 # A Windows build that is not given says SKIP (ctest's skip expression).
 cmake_minimum_required(VERSION 3.18)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/windows_imports.cmake)
 
 function(fail text)
   message(FATAL_ERROR "${text}")
@@ -157,16 +158,6 @@ endforeach()
 list(SORT windows)
 same_names("the DLL's exports against the Linux library's" "${linux}" "${windows}")
 
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${pe}")
-set(allowed "^(KERNEL32|msvcrt|ADVAPI32|USER32)\\.dll$|^api-ms-win-.*\\.dll$")
-set(names "")
-foreach(i IN LISTS imports)
-  string(REGEX REPLACE "^DLL Name: " "" i "${i}")
-  string(STRIP "${i}" i)
-  list(APPEND names ${i})
-  if(NOT i MATCHES "${allowed}")
-    fail("${dll} imports ${i}, which is not Windows' own (all: ${imports})")
-  endif()
-endforeach()
+windows_own_imports("${pe}" "${dll}" names)
 list(LENGTH windows count)
 message(STATUS "${dll}: the same ${count} exports; imports ${names}")

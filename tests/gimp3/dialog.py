@@ -5,7 +5,7 @@
 # defaults), Alt+B Return (black stays visible), Escape (cancelled).
 import os
 
-from g3lib import Gimp, Report, export, image_count, load, out, pixels, set_pixels
+from g3lib import Gimp, Report, export, image_count, load, one_layer_image, out, pixels
 
 ROW = [(0, 0, 0, 255), (200, 100, 50, 255), (10, 10, 10, 0)]
 
@@ -24,11 +24,7 @@ def interactive(keys, name):
 
 
 report = Report('dialog_report.txt')
-image = Gimp.Image.new(len(ROW), 1, Gimp.ImageBaseType.RGB)
-layer = Gimp.Layer.new(image, 'row', len(ROW), 1, Gimp.ImageType.RGBA_IMAGE, 100,
-                       Gimp.LayerMode.NORMAL)
-image.insert_layer(layer, None, 0)
-set_pixels(layer, bytes(v for px in ROW for v in px), "R'G'B'A u8")
+image, _ = one_layer_image('row', len(ROW), 1, bytes(v for px in ROW for v in px))
 display = Gimp.Display.new(image)
 
 status, _ = export('file-c16-export', image, out('batch.c16'))

@@ -162,5 +162,17 @@ def set_pixels(drawable, data, fmt):
     drawable.update(0, 0, drawable.get_width(), drawable.get_height())
 
 
+def one_layer_image(name, width, height, data=None, kind=Gimp.ImageType.RGBA_IMAGE,
+                    fmt="R'G'B'A u8"):
+    """(image, layer): a new RGB image of one layer, filled with data (bytes
+    in fmt) when given."""
+    image = Gimp.Image.new(width, height, Gimp.ImageBaseType.RGB)
+    layer = Gimp.Layer.new(image, name, width, height, kind, 100, Gimp.LayerMode.NORMAL)
+    image.insert_layer(layer, None, 0)
+    if data is not None:
+        set_pixels(layer, data, fmt)
+    return image, layer
+
+
 def image_count():
     return len(Gimp.get_images())

@@ -1,7 +1,8 @@
 # The C16 and S16 exports' image options (black-visible, alpha-threshold),
 # and layer masks, which the export applies: each export opened again and
 # its pixels reported, one line per pixel value.
-from g3lib import Gimp, Report, export, image_count, load, out, pixels, set_pixels
+from g3lib import (Gimp, Report, export, image_count, load, one_layer_image, out, pixels,
+                   set_pixels)
 
 ROW = [(0, 0, 0, 255), (200, 100, 50, 255), (200, 100, 50, 100), (200, 100, 50, 200),
        (10, 10, 10, 0), (4, 2, 4, 255)]
@@ -15,11 +16,7 @@ def reloaded(kind, name):
 
 
 report = Report('options_report.txt')
-image = Gimp.Image.new(len(ROW), 1, Gimp.ImageBaseType.RGB)
-layer = Gimp.Layer.new(image, 'row', len(ROW), 1, Gimp.ImageType.RGBA_IMAGE, 100,
-                       Gimp.LayerMode.NORMAL)
-image.insert_layer(layer, None, 0)
-set_pixels(layer, bytes(v for px in ROW for v in px), "R'G'B'A u8")
+image, _ = one_layer_image('row', len(ROW), 1, bytes(v for px in ROW for v in px))
 for tag, options in [('defaults', {}), ('black', {'black_visible': True}),
                      ('threshold', {'alpha_threshold': 150}),
                      ('both', {'black_visible': True, 'alpha_threshold': 201})]:
@@ -31,11 +28,7 @@ for tag, options in [('defaults', {}), ('black', {'black_visible': True}),
 image.delete()
 
 # A mask hiding the right half of a red layer.
-image = Gimp.Image.new(4, 2, Gimp.ImageBaseType.RGB)
-layer = Gimp.Layer.new(image, 'masked', 4, 2, Gimp.ImageType.RGBA_IMAGE, 100,
-                       Gimp.LayerMode.NORMAL)
-image.insert_layer(layer, None, 0)
-set_pixels(layer, bytes([248, 0, 0, 255]) * 8, "R'G'B'A u8")
+image, layer = one_layer_image('masked', 4, 2, bytes([248, 0, 0, 255]) * 8)
 mask = layer.create_mask(Gimp.AddMaskType.BLACK)
 layer.add_mask(mask)
 set_pixels(mask, bytes([255, 255, 0, 0]) * 2, "Y' u8")
