@@ -70,7 +70,13 @@ BackgroundReader *background_reader_new(C16Sprite *sprite, std::string *reason)
 {
     const size_t stride = (size_t)sprite->blk_width * TILE * 3;
     uint8_t *block = (uint8_t *)malloc(2 * stride * TILE);
-    BackgroundReader *r = block != NULL ? new (std::nothrow) BackgroundReader : NULL;
+    BackgroundReader *r = NULL;
+    try {
+        /* Plain new, as delete releases it: a program may replace the two. */
+        if (block != NULL)
+            r = new BackgroundReader;
+    } catch (const std::bad_alloc &) {
+    }
     if (r == NULL) {
         free(block);
         *reason = text_printf("not enough memory for a background of %u x %u pixels",
