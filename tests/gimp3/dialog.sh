@@ -16,7 +16,7 @@ mkdir -p "$G3_DIR/out" "$G3_DIR/home"
 cp -a "$G3_RUN/profile" "$G3_DIR/profile"
 
 # A display of our own: the first free one, as Xvfb finds it.
-exec 8< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x1024x24 2>"$G3_DIR/xvfb.log")
+exec 8< <(Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 2>"$G3_DIR/xvfb.log")
 xvfb=$!
 read -r -t 60 number <&8 || { g3_fail "Xvfb did not start"; cat "$G3_DIR/xvfb.log"; g3_finish; }
 export DISPLAY=:$number

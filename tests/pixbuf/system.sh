@@ -97,7 +97,8 @@ until_deadline() {
     sleep 0.2
   done
 }
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: no reset, which refuses clients, when the last one goes.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 viewer=""
 opened=""
